@@ -1,0 +1,159 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/SceneObject.h"
+#include "engine/routine/DelayedCalls.h"
+#include "engine/routine/Scheduler.h"
+
+namespace engine {
+
+/// A module of the engine that takes part in the frame (physics, tweens, animators, drawing, input).
+/// Each phase method is called at its place in the frame; unused ones stay empty.
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void PollInput() {}                ///< phase 1
+    virtual void SimulatePhysics(float step) {} ///< phase 4, after the OnPhysicsStep hooks
+    virtual void UpdateTweens() {}             ///< phase 7
+    virtual void UpdateAnimators() {}          ///< phase 8
+    virtual void Draw() {}                     ///< phase 10
+    virtual void BeforeSceneUnload() {}        ///< a scene load is about to destroy the scene's objects
+    /// Lower runs first within a phase.
+    virtual int Order() const { return 0; }
+};
+
+/// Loads a scene by name into the loop; installed by the io module.
+using SceneLoadFunction = std::function<bool(MainLoop&, const std::string& sceneName)>;
+
+/// Owns the objects of the running game and runs the frame in its fixed phases.
+class MainLoop {
+public:
+    MainLoop();
+    ~MainLoop();
+    MainLoop(const MainLoop&) = delete;
+    MainLoop& operator=(const MainLoop&) = delete;
+
+    /// The loop of this process (the latest constructed one that still lives).
+    static MainLoop& Current();
+    static bool HasCurrent();
+
+    // ---- frame ----
+    /// Runs one frame with this much unscaled time since the last one.
+    void Frame(float unscaledDelta);
+    /// Runs pending OnStart hooks now (also done at the start points of the frame).
+    void RunPendingStarts();
+
+    // ---- objects ----
+    /// Creates an active, empty object (its OnCreate hooks run as components are added).
+    SceneObject* CreateObject(const std::string& name, Transform* parent = nullptr, bool active = true);
+    /// The object and its descendants read as none at once and are removed at the end of the frame.
+    void Destroy(SceneObject* object);
+    void Destroy(Component* component);
+    /// Flushes destruction now (the frame does this at its end).
+    void FlushDestroyed();
+    const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
+
+    SceneObject* Find(std::string_view name) const;
+    SceneObject* FindWithTag(std::string_view tag) const;
+    void FindAllWithTag(std::string_view tag, std::vector<SceneObject*>& out) const;
+    template <typename T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        for (const auto& o : objects_) {
+            if (o->destroyed() || (!includeInactive && !o->activeInHierarchy())) continue;
+            if (T* t = o->template GetComponent<T>()) return t;
+        }
+        return nullptr;
+    }
+    template <typename T>
+    void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
+        for (const auto& o : objects_) {
+            if (o->destroyed() || (!includeInactive && !o->activeInHierarchy())) continue;
+            o->template GetComponents<T>(out);
+        }
+    }
+
+    // ---- scenes ----
+    /// Requests a load at the end of this frame; the new scene's first frame is the next one.
+    void LoadScene(const std::string& name);
+    /// Loads now (used by the host before the first frame). Returns false on failure.
+    bool LoadSceneNow(const std::string& name);
+    const std::string& sceneName() const { return sceneName_; }
+    void SetSceneName(std::string n) { sceneName_ = std::move(n); }
+    static void SetSceneLoader(SceneLoadFunction f);
+    /// Called after each scene load with the scene's name (the host uses it for reporting).
+    int sceneLoadCount() const { return sceneLoads_; }
+
+    // ---- systems ----
+    template <typename S>
+    S& GetSystem() {
+        auto it = systemIndex_.find(std::type_index(typeid(S)));
+        if (it != systemIndex_.end()) return static_cast<S&>(*it->second);
+        auto sys = std::make_unique<S>(*this);
+        S& ref = *sys;
+        AddSystem(std::type_index(typeid(S)), std::move(sys));
+        return ref;
+    }
+    template <typename S>
+    S* FindSystem() const {
+        auto it = systemIndex_.find(std::type_index(typeid(S)));
+        return it == systemIndex_.end() ? nullptr : static_cast<S*>(it->second);
+    }
+
+    Scheduler& scheduler() { return scheduler_; }
+    DelayedCalls& delayedCalls() { return delayedCalls_; }
+
+    // ---- runtime, used by SceneObject and Component ----
+    void OnComponentLive(Component& c);
+    void OnComponentDead(Component& c);
+    void QueueStart(Component& c);
+    /// Number of OnFrame hooks registered; benchmarks and tests read it.
+    size_t frameHookCount() const { return hooks_[1].size(); }
+    bool InFrame() const { return inFrame_; }
+
+private:
+    void AddSystem(std::type_index key, std::unique_ptr<EngineSystem> sys);
+    void RunHooks(int list);
+    void CompactHooks(int list);
+    void DestroyRecursive(SceneObject* o);
+    void PerformSceneLoad();
+
+    std::vector<std::unique_ptr<SceneObject>> objects_;
+    std::vector<SceneObject*> pendingDestroy_;
+    std::vector<Component*> pendingComponentDestroy_;
+    std::vector<Component*> hooks_[3];  // physics step, frame, after frame
+    bool hooksDirty_[3] = {false, false, false};
+    std::vector<Ref<Component>> startQueue_;
+    std::vector<Ref<Component>> startBatch_;
+    std::vector<std::unique_ptr<EngineSystem>> systems_;
+    std::unordered_map<std::type_index, EngineSystem*> systemIndex_;
+    Scheduler scheduler_;
+    DelayedCalls delayedCalls_;
+    std::string sceneName_;
+    std::string pendingScene_;
+    bool hasPendingScene_ = false;
+    int sceneLoads_ = 0;
+    double accumulator_ = 0;
+    bool inFrame_ = false;
+    MainLoop* previous_ = nullptr;
+};
+
+/// Shorthands for the running loop, named as game code expects them.
+namespace Scene {
+inline SceneObject* Find(std::string_view name) { return MainLoop::Current().Find(name); }
+inline SceneObject* FindWithTag(std::string_view tag) { return MainLoop::Current().FindWithTag(tag); }
+inline void Load(const std::string& name) { MainLoop::Current().LoadScene(name); }
+inline const std::string& ActiveName() { return MainLoop::Current().sceneName(); }
+}  // namespace Scene
+
+inline SceneObject* CreateObject(const std::string& name, Transform* parent = nullptr) {
+    return MainLoop::Current().CreateObject(name, parent);
+}
+inline void Destroy(SceneObject* o) { MainLoop::Current().Destroy(o); }
+inline void Destroy(Component* c) { MainLoop::Current().Destroy(c); }
+
+}  // namespace engine

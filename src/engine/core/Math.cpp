@@ -1,0 +1,98 @@
+#include "engine/core/Math.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+Quat QuatFromEuler(const Vec3& d) {
+    const Vec3 r = glm::radians(d);
+    const Quat qx = glm::angleAxis(r.x, kRight);
+    const Quat qy = glm::angleAxis(r.y, kUp);
+    const Quat qz = glm::angleAxis(r.z, kForward);
+    return qy * qx * qz;
+}
+
+float WrapAngle(float degrees) {
+    float a = std::fmod(degrees, 360.0f);
+    if (a < 0) a += 360.0f;
+    if (a >= 360.0f) a -= 360.0f;
+    return a;
+}
+
+Vec3 EulerFromQuat(const Quat& q) {
+    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+    // m[col][row]; R = Ry Rx Rz gives row1,col2 = -sin(x).
+    const float sx = std::clamp(-m[2][1], -1.0f, 1.0f);
+    float x = std::asin(sx);
+    float y, z;
+    if (std::abs(sx) < 0.99999f) {
+        y = std::atan2(m[2][0], m[2][2]);
+        z = std::atan2(m[0][1], m[1][1]);
+    } else {
+        // Gimbal lock: fold the roll into the heading.
+        y = std::atan2(-m[0][2], m[0][0]);
+        z = 0;
+    }
+    return {WrapAngle(glm::degrees(x)), WrapAngle(glm::degrees(y)), WrapAngle(glm::degrees(z))};
+}
+
+Quat LookRotation(const Vec3& forward, const Vec3& up) {
+    const float len = glm::length(forward);
+    if (len < 1e-6f) return Quat(1, 0, 0, 0);
+    const Vec3 f = forward / len;
+    Vec3 u = up;
+    if (glm::length(glm::cross(f, u)) < 1e-5f) {
+        // Looking straight along `up`: any perpendicular keeps the rotation defined.
+        u = std::abs(f.z) < 0.9f ? kForward : kRight;
+        u = glm::cross(glm::cross(f, u), f);
+    }
+    const Vec3 right = glm::normalize(glm::cross(u, f));
+    const Vec3 realUp = glm::cross(f, right);
+    glm::mat3 m;
+    m[0] = right;
+    m[1] = realUp;
+    m[2] = f;
+    return glm::normalize(glm::quat_cast(m));
+}
+
+float DeltaAngle(float a, float b) {
+    float d = WrapAngle(b - a);
+    if (d > 180.0f) d -= 360.0f;
+    return d;
+}
+
+float MoveTowardsAngle(float current, float target, float maxDelta) {
+    const float d = DeltaAngle(current, target);
+    if (std::abs(d) <= maxDelta) return target;
+    return current + (d > 0 ? maxDelta : -maxDelta);
+}
+
+float AngleBetween(const Quat& a, const Quat& b) {
+    const float d = std::min(std::abs(glm::dot(glm::normalize(a), glm::normalize(b))), 1.0f);
+    return glm::degrees(2.0f * std::acos(d));
+}
+
+float AngleBetween(const Vec3& a, const Vec3& b) {
+    const float la = glm::length(a), lb = glm::length(b);
+    if (la < 1e-9f || lb < 1e-9f) return 0;
+    return glm::degrees(std::acos(std::clamp(glm::dot(a, b) / (la * lb), -1.0f, 1.0f)));
+}
+
+Quat RotateTowards(const Quat& from, const Quat& to, float maxDegrees) {
+    const float angle = AngleBetween(from, to);
+    if (angle <= maxDegrees || angle < 1e-4f) return to;
+    return glm::slerp(from, to, maxDegrees / angle);
+}
+
+float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+Vec3 MoveTowards(const Vec3& current, const Vec3& target, float maxDistance) {
+    const Vec3 d = target - current;
+    const float len = glm::length(d);
+    if (len <= maxDistance || len < 1e-9f) return target;
+    return current + d / len * maxDistance;
+}
+
+}  // namespace engine

@@ -1,0 +1,178 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+class MainLoop;
+
+/// A node of the scene: name, tag, layer, active flag, a transform and components.
+class SceneObject final : public Object {
+public:
+    explicit SceneObject(std::string name = "Object");
+    ~SceneObject() override;
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string t) { tag_ = std::move(t); }
+    bool CompareTag(std::string_view t) const { return tag_ == t; }
+    int layer() const { return layer_; }
+    void SetLayer(int layer);
+
+    Transform& transform() { return *transform_; }
+    const Transform& transform() const { return *transform_; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    /// Activation runs OnCreate (first time), OnEnable, and OnStart at the next start point;
+    /// deactivation runs OnDisable and stops the timed routines of this object and its descendants.
+    void SetActive(bool active);
+
+    /// Objects marked so keep living across scene loads (with their descendants).
+    void SetPersistent(bool p) { persistent_ = p; }
+    bool persistent() const;
+
+    template <typename T>
+    T* AddComponent();
+    Component* AddComponent(const TypeInfo& type);
+
+    template <typename T>
+    T* GetComponent() const {
+        for (const auto& c : components_)
+            if (!c->runtime().destroyed)
+                if (T* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    Component* GetComponent(const TypeInfo& type) const;
+    template <typename T>
+    void GetComponents(std::vector<T*>& out) const {
+        for (const auto& c : components_)
+            if (!c->runtime().destroyed)
+                if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
+    template <typename T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <typename T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+    template <typename T>
+    T* GetComponentInParent() const;
+
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    // ---- used by the runtime ----
+    bool destroyed() const { return destroyed_; }
+    void MarkDestroyed() { destroyed_ = true; }
+    /// Recomputes activation after a parent change; `wasActive` is the state before it.
+    void OnHierarchyChanged(bool wasActive);
+    /// Sets the active flag without running hooks (used while a loaded object is still being built).
+    void SetActiveSilently(bool active) { activeSelf_ = active; }
+    void RefreshActiveInHierarchy(bool runHooks);
+    void DestroyComponent(Component* c);
+    void ReleaseDestroyedComponents();
+
+private:
+    friend class MainLoop;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool persistent_ = false;
+    bool destroyed_ = false;
+    Transform* transform_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+// ---- templates ----
+
+template <typename T>
+T* SceneObject::AddComponent() {
+    return static_cast<T*>(AddComponent(T::StaticType()));
+}
+
+template <typename T>
+T* SceneObject::GetComponentInChildren(bool includeInactive) const {
+    if (destroyed_ || (!includeInactive && !activeInHierarchy_)) return nullptr;
+    if (T* t = GetComponent<T>()) return t;
+    for (Transform* c : transform_->children())
+        if (T* t = c->gameObject().GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+}
+
+template <typename T>
+void SceneObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (destroyed_ || (!includeInactive && !activeInHierarchy_)) return;
+    GetComponents<T>(out);
+    for (Transform* c : transform_->children()) c->gameObject().GetComponentsInChildren<T>(out, includeInactive);
+}
+
+template <typename T>
+T* SceneObject::GetComponentInParent() const {
+    for (const Transform* t = transform_; t; t = t->parent())
+        if (T* c = t->gameObject().GetComponent<T>()) return c;
+    return nullptr;
+}
+
+template <typename T>
+T* Component::GetComponent() const {
+    return owner_->GetComponent<T>();
+}
+template <typename T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+    return owner_->GetComponentInChildren<T>(includeInactive);
+}
+template <typename T>
+T* Component::GetComponentInParent() const {
+    return owner_->GetComponentInParent<T>();
+}
+
+// ---- references loaded from data: "@path/to/object" or "@path#Type" ----
+
+template <>
+struct FieldCodec<Ref<SceneObject>> {
+    static const char* Name() { return "object reference"; }
+    static std::string Read(Ref<SceneObject>& v, const Json& j, LoadContext& ctx) {
+        if (j.is_null()) {
+            v.Reset();
+            return {};
+        }
+        if (!j.is_string() || j.get<std::string>().rfind('@', 0) != 0) return detail::ReadError("a reference \"@path\"", j);
+        Ref<SceneObject>* target = &v;
+        ctx.AddReference(j.get<std::string>(), [target](SceneObject* o) {
+            *target = o;
+            return true;
+        });
+        return {};
+    }
+};
+
+template <typename T>
+struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+    static std::string Name() { return std::string("reference to ") + T::StaticType().name; }
+    static std::string Read(Ref<T>& v, const Json& j, LoadContext& ctx) {
+        if (j.is_null()) {
+            v.Reset();
+            return {};
+        }
+        if (!j.is_string() || j.get<std::string>().rfind('@', 0) != 0) return detail::ReadError("a reference \"@path\"", j);
+        Ref<T>* target = &v;
+        // "@path#Type" names the component; a bare path takes the object's first component of the field's type.
+        ctx.AddReference(j.get<std::string>(), [target](SceneObject* o) {
+            if (!o) {
+                target->Reset();
+                return true;
+            }
+            T* c = o->GetComponent<T>();
+            *target = c;
+            return c != nullptr;
+        });
+        return {};
+    }
+};
+
+}  // namespace engine

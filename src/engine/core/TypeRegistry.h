@@ -1,0 +1,278 @@
+#pragma once
+// Component classes declare once which fields load from data and which methods may be called by name
+// (delayed calls, animation events, buttons).
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+
+namespace engine {
+
+class Component;
+class SceneObject;
+using Json = nlohmann::json;
+
+/// Collects what loading a file needs to finish later (references between its objects) and its errors.
+class LoadContext {
+public:
+    virtual ~LoadContext() = default;
+    /// `path` is "@a/b" or "@a/b#Type"; `assign` receives the object found (or none) and the component
+    /// type wanted ("" for the object itself). Returns false from `assign` to report a type mismatch.
+    virtual void AddReference(const std::string& path, std::function<bool(SceneObject*)> assign) = 0;
+};
+
+/// Reads one value from JSON; returns an empty string on success, else what was wrong.
+template <typename V, typename Enable = void>
+struct FieldCodec;
+
+/// Argument handed to a method called by name; methods take nothing, an int, a float or a string.
+struct CallArg {
+    enum class Kind { None, Int, Float, String } kind = Kind::None;
+    int i = 0;
+    float f = 0;
+    std::string s;
+    CallArg() = default;
+    explicit CallArg(int v) : kind(Kind::Int), i(v), f(static_cast<float>(v)) {}
+    explicit CallArg(float v) : kind(Kind::Float), i(static_cast<int>(v)), f(v) {}
+    explicit CallArg(std::string v) : kind(Kind::String), s(std::move(v)) {}
+};
+
+struct FieldInfo {
+    std::string name;
+    std::string typeName;
+    std::function<std::string(Component&, const Json&, LoadContext&)> load;
+};
+
+struct MethodInfo {
+    std::string name;
+    std::function<void(Component&, const CallArg&)> call;
+};
+
+enum HookBits : uint32_t {
+    kHookPhysicsStep = 1u << 0,
+    kHookFrame = 1u << 1,
+    kHookAfterFrame = 1u << 2,
+};
+
+struct TypeInfo {
+    std::string name;
+    const TypeInfo* base = nullptr;
+    std::function<std::unique_ptr<Component>()> create;  // empty for abstract bases
+    std::vector<FieldInfo> fields;
+    std::vector<MethodInfo> methods;
+    uint32_t hooks = 0;
+
+    const FieldInfo* FindField(std::string_view n) const;
+    const MethodInfo* FindMethod(std::string_view n) const;
+    bool IsA(const TypeInfo& other) const;
+};
+
+class TypeRegistry {
+public:
+    static TypeRegistry& Get();
+    void Add(TypeInfo* info);
+    const TypeInfo* Find(std::string_view name) const;
+    std::vector<std::string> Names() const;
+
+private:
+    std::map<std::string, TypeInfo*, std::less<>> types_;
+};
+
+/// Fluent helper handed to a component's Describe().
+template <typename T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+    template <typename V>
+    TypeBuilder& Field(std::string name, V T::*member) {
+        FieldInfo f;
+        f.name = name;
+        f.typeName = FieldCodec<V>::Name();
+        f.load = [member](Component& c, const Json& j, LoadContext& ctx) {
+            return FieldCodec<V>::Read(static_cast<T&>(c).*member, j, ctx);
+        };
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    TypeBuilder& Method(std::string name, void (T::*m)()) {
+        info_.methods.push_back({std::move(name), [m](Component& c, const CallArg&) { (static_cast<T&>(c).*m)(); }});
+        return *this;
+    }
+    TypeBuilder& Method(std::string name, void (T::*m)(int)) {
+        info_.methods.push_back(
+            {std::move(name), [m](Component& c, const CallArg& a) { (static_cast<T&>(c).*m)(a.i); }});
+        return *this;
+    }
+    TypeBuilder& Method(std::string name, void (T::*m)(float)) {
+        info_.methods.push_back(
+            {std::move(name), [m](Component& c, const CallArg& a) { (static_cast<T&>(c).*m)(a.f); }});
+        return *this;
+    }
+    TypeBuilder& Method(std::string name, void (T::*m)(const std::string&)) {
+        info_.methods.push_back(
+            {std::move(name), [m](Component& c, const CallArg& a) { (static_cast<T&>(c).*m)(a.s); }});
+        return *this;
+    }
+
+private:
+    TypeInfo& info_;
+};
+
+namespace detail {
+template <typename T>
+uint32_t HookMaskOf();
+std::string ReadError(const char* expected, const Json& j);
+}  // namespace detail
+
+// ---- field codecs ---------------------------------------------------------------------------
+
+template <>
+struct FieldCodec<bool> {
+    static const char* Name() { return "bool"; }
+    static std::string Read(bool& v, const Json& j, LoadContext&) {
+        if (!j.is_boolean()) return detail::ReadError("a bool", j);
+        v = j.get<bool>();
+        return {};
+    }
+};
+template <>
+struct FieldCodec<int> {
+    static const char* Name() { return "int"; }
+    static std::string Read(int& v, const Json& j, LoadContext&) {
+        if (!j.is_number_integer()) return detail::ReadError("an integer", j);
+        v = j.get<int>();
+        return {};
+    }
+};
+template <>
+struct FieldCodec<float> {
+    static const char* Name() { return "float"; }
+    static std::string Read(float& v, const Json& j, LoadContext&) {
+        if (!j.is_number()) return detail::ReadError("a number", j);
+        v = j.get<float>();
+        return {};
+    }
+};
+template <>
+struct FieldCodec<std::string> {
+    static const char* Name() { return "string"; }
+    static std::string Read(std::string& v, const Json& j, LoadContext&) {
+        if (!j.is_string()) return detail::ReadError("a string", j);
+        v = j.get<std::string>();
+        return {};
+    }
+};
+template <int N>
+std::string ReadFloats(float* out, const Json& j) {
+    if (!j.is_array() || j.size() != N) return detail::ReadError(N == 2 ? "[x, y]" : N == 3 ? "[x, y, z]" : "[x, y, z, w]", j);
+    for (int i = 0; i < N; ++i) {
+        if (!j[i].is_number()) return detail::ReadError("a number", j[i]);
+        out[i] = j[i].get<float>();
+    }
+    return {};
+}
+template <>
+struct FieldCodec<Vec2> {
+    static const char* Name() { return "vec2"; }
+    static std::string Read(Vec2& v, const Json& j, LoadContext&) { return ReadFloats<2>(&v.x, j); }
+};
+template <>
+struct FieldCodec<Vec3> {
+    static const char* Name() { return "vec3"; }
+    static std::string Read(Vec3& v, const Json& j, LoadContext&) { return ReadFloats<3>(&v.x, j); }
+};
+/// Colours are [r, g, b] or [r, g, b, a] in 0..1, or "#rrggbb" / "#rrggbbaa".
+template <>
+struct FieldCodec<Color> {
+    static const char* Name() { return "color"; }
+    static std::string Read(Color& v, const Json& j, LoadContext&);
+};
+/// Rotations are written as Euler angles in degrees.
+template <>
+struct FieldCodec<Quat> {
+    static const char* Name() { return "euler"; }
+    static std::string Read(Quat& v, const Json& j, LoadContext& ctx) {
+        Vec3 e;
+        std::string err = ReadFloats<3>(&e.x, j);
+        if (err.empty()) v = QuatFromEuler(e);
+        return err;
+    }
+};
+/// Enums load from their integer value.
+template <typename E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static const char* Name() { return "enum"; }
+    static std::string Read(E& v, const Json& j, LoadContext&) {
+        if (!j.is_number_integer()) return detail::ReadError("an integer (enum value)", j);
+        v = static_cast<E>(j.get<int>());
+        return {};
+    }
+};
+template <typename V>
+struct FieldCodec<std::vector<V>> {
+    static std::string Name() { return std::string("list of ") + FieldCodec<V>::Name(); }
+    static std::string Read(std::vector<V>& v, const Json& j, LoadContext& ctx) {
+        if (!j.is_array()) return detail::ReadError("a list", j);
+        v.clear();
+        v.resize(j.size());
+        for (size_t i = 0; i < j.size(); ++i) {
+            std::string err = FieldCodec<V>::Read(v[i], j[i], ctx);
+            if (!err.empty()) return "[" + std::to_string(i) + "]: " + err;
+        }
+        return {};
+    }
+};
+
+/// Plain records (a struct with `static void DescribeFields(engine::RecordBuilder<S>&)`) load from objects.
+template <typename S>
+class RecordBuilder {
+public:
+    template <typename V>
+    RecordBuilder& Field(std::string name, V S::*member) {
+        fields.push_back({name, [member](S& s, const Json& j, LoadContext& ctx) {
+                              return FieldCodec<V>::Read(s.*member, j, ctx);
+                          }});
+        return *this;
+    }
+    struct Entry {
+        std::string name;
+        std::function<std::string(S&, const Json&, LoadContext&)> read;
+    };
+    std::vector<Entry> fields;
+};
+
+template <typename S>
+struct FieldCodec<S, std::void_t<decltype(S::DescribeFields(std::declval<RecordBuilder<S>&>()))>> {
+    static const char* Name() { return "record"; }
+    static std::string Read(S& v, const Json& j, LoadContext& ctx) {
+        static const RecordBuilder<S> builder = [] {
+            RecordBuilder<S> b;
+            S::DescribeFields(b);
+            return b;
+        }();
+        if (!j.is_object()) return detail::ReadError("an object", j);
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            bool found = false;
+            for (const auto& f : builder.fields) {
+                if (f.name != it.key()) continue;
+                found = true;
+                std::string err = f.read(v, it.value(), ctx);
+                if (!err.empty()) return it.key() + ": " + err;
+            }
+            if (!found) return "unknown field \"" + it.key() + "\"";
+        }
+        return {};
+    }
+};
+
+}  // namespace engine

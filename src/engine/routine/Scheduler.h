@@ -1,0 +1,55 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/routine/Routine.h"
+
+namespace engine {
+
+class Component;
+class SceneObject;
+
+/// Runs the timed routines of all components. Entries are reused, so steady-state frames allocate nothing.
+class Scheduler {
+public:
+    Scheduler();
+    ~Scheduler();
+    RoutineHandle Start(Component& owner, Routine routine, std::string_view name);
+    void Stop(RoutineHandle h);
+    void StopNamed(const Component& owner, std::string_view name);
+    void StopAllOf(const Component& owner);
+    void StopAllOfObject(const SceneObject& object);
+    bool IsRunning(RoutineHandle h) const;
+    /// Phase 6: routines waiting for the next frame, for seconds or for a condition.
+    void ResumeFrame();
+    /// Phase 11: routines waiting for the end of the frame.
+    void ResumeEndOfFrame();
+    size_t runningCount() const;
+    void Clear();
+
+    /// Starts a routine awaited by `parent`; returns false when it ended at once.
+    bool StartChild(Routine::Handle child, Routine::Handle parent);
+
+private:
+    struct Entry {
+        Routine::Handle handle{};
+        Ref<Component> owner;
+        const SceneObject* object = nullptr;
+        std::string name;
+        uint64_t id = 0;
+        bool alive = false;
+        bool running = false;  // being resumed right now: destroy after it suspends
+        bool stopRequested = false;
+    };
+    bool Ready(const Entry& e, bool endOfFrame);
+    void Resume(size_t index);
+    void Kill(size_t index);
+    size_t Allocate();
+    std::vector<Entry> entries_;
+    std::vector<size_t> free_;
+    uint64_t nextId_ = 1;
+};
+
+}  // namespace engine
