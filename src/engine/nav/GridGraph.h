@@ -1,0 +1,115 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+/// A cell of a grid graph by column (x) and row (z).
+struct GridCell {
+    int x = 0;
+    int z = 0;
+    bool operator==(const GridCell&) const = default;
+};
+
+enum class PathStatus {
+    Failed,    ///< no walkable cell to start from
+    Complete,  ///< the path ends at the destination
+    Partial,   ///< the destination cannot be reached: the path ends at the reachable cell nearest to it
+};
+
+/// Square cells on the ground plane, each walkable or blocked, with A* over them. Moves go to the eight
+/// neighbours, diagonals only where both cells beside the diagonal are walkable (no corner cutting).
+/// Searches reuse their buffers: once a grid is sized, no search allocates.
+class GridGraph {
+public:
+    /// All cells walkable. `minCorner` is the corner with the smallest x and z; its y is the ground height.
+    void Resize(const Vec3& minCorner, int width, int depth, float cellSize);
+
+    int width() const { return width_; }
+    int depth() const { return depth_; }
+    float cellSize() const { return cellSize_; }
+    const Vec3& minCorner() const { return minCorner_; }
+    int cellCount() const { return width_ * depth_; }
+    bool empty() const { return width_ == 0 || depth_ == 0; }
+
+    bool Contains(GridCell c) const { return c.x >= 0 && c.z >= 0 && c.x < width_ && c.z < depth_; }
+    /// False outside the grid.
+    bool IsWalkable(GridCell c) const { return Contains(c) && walkable_[Index(c)] != 0; }
+    void SetWalkable(GridCell c, bool walkable);
+    void SetAllWalkable(bool walkable);
+    int walkableCount() const;
+
+    Vec3 CellCenter(GridCell c) const;
+    /// The cell holding the point's x and z, clamped to the grid.
+    GridCell CellAt(const Vec3& p) const;
+    /// Whether the point's x and z lie on the grid.
+    bool IsOnGrid(const Vec3& p) const;
+
+    /// Cells that reach each other share a region number; blocked cells have -1.
+    int RegionOf(GridCell c);
+    /// The walkable cell whose centre is nearest to p on the ground, within `region` unless it is -1.
+    bool NearestWalkable(const Vec3& p, GridCell& out, int region = -1);
+
+    /// Whether the ground segment a-b crosses walkable cells only; where it passes exactly through a
+    /// corner of cells, both cells beside the corner must be walkable. Points off the grid see nothing.
+    bool LineOfSight(const Vec3& a, const Vec3& b) const;
+
+    /// The corners to walk from `from` to `to`: start excluded, end included. When `to` is blocked or cut
+    /// off, the path ends at the centre of the reachable cell nearest to it (Partial). A start in a
+    /// blocked cell first heads for the nearest walkable cell. `smooth` drops the corners a straight
+    /// line of sight can skip. Heights are ignored; corners keep the height of `to` at the end and the
+    /// grid's height elsewhere.
+    PathStatus FindPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& corners, bool smooth = true);
+
+    /// The cells of the last path found, start first.
+    const std::vector<GridCell>& lastCells() const { return cellPath_; }
+    /// Cells the last search expanded; benchmarks and tests read it.
+    int lastExpanded() const { return lastExpanded_; }
+
+private:
+    int Index(GridCell c) const { return c.z * width_ + c.x; }
+    GridCell CellOf(int index) const { return {index % width_, index / width_}; }
+    bool WalkableAt(int x, int z) const {
+        return x >= 0 && z >= 0 && x < width_ && z < depth_ && walkable_[z * width_ + x] != 0;
+    }
+    void BuildRegions();
+    bool Search(int start, int goal);
+    void HeapPush(int32_t index);
+    int32_t HeapPop();
+    void SiftUp(int pos);
+    void SiftDown(int pos);
+    bool HeapLess(int32_t a, int32_t b) const {
+        const Node& na = nodes_[a];
+        const Node& nb = nodes_[b];
+        return na.f < nb.f || (na.f == nb.f && na.h < nb.h);
+    }
+
+    struct Node {
+        float g = 0;
+        float h = 0;
+        float f = 0;
+        int32_t parent = -1;
+        int32_t heapPos = -1;
+        uint32_t seen = 0;    // search id when g, h and parent were last written
+        uint32_t closed = 0;  // search id when the node was expanded
+    };
+
+    Vec3 minCorner_{0, 0, 0};
+    int width_ = 0;
+    int depth_ = 0;
+    float cellSize_ = 1;
+    std::vector<uint8_t> walkable_;
+    std::vector<int32_t> region_;
+    bool regionsDirty_ = true;
+    std::vector<Node> nodes_;
+    std::vector<int32_t> heap_;
+    std::vector<int32_t> stack_;
+    std::vector<GridCell> cellPath_;
+    std::vector<Vec3> points_;
+    uint32_t searchId_ = 0;
+    int lastExpanded_ = 0;
+};
+
+}  // namespace engine
