@@ -1,0 +1,108 @@
+#include "game/data/DataCenter.h"
+
+#include "engine/core/Log.h"
+#include "engine/io/StoredSettings.h"
+#include "game/data/DataManager.h"
+#include "game/flow/G.h"
+
+namespace game {
+
+std::string TransformDictionary::ToJson() const {
+    nlohmann::ordered_json j;
+    j["keys"] = keys;
+    j["values"] = values;
+    return j.dump();
+}
+
+std::string TransformDictionary::Parse(const std::string& text, TransformDictionary& out) {
+    TransformDictionary d;
+    std::string error = DataManager::ParseObject(text, "stored \"" + G::DATA_CENTER + "\"", d);
+    if (!error.empty()) return error;
+    if (d.keys.size() != d.values.size())
+        return "stored \"" + G::DATA_CENTER + "\": " + std::to_string(d.keys.size()) + " keys but " +
+               std::to_string(d.values.size()) + " values";
+    out = std::move(d);
+    return {};
+}
+
+int* DataCenter::Find(const std::string& key) {
+    for (auto& [k, v] : items)
+        if (k == key) return &v;
+    return nullptr;
+}
+
+int DataCenter::GetItemAmount(const std::string& itemKey) const {
+    for (const auto& [k, v] : items)
+        if (k == itemKey) return v;
+    return 0;
+}
+
+bool DataCenter::HasEnoughItems(const std::string& itemKey, int targetAmount) const {
+    return GetItemAmount(itemKey) >= targetAmount;
+}
+
+bool DataCenter::UseItem(const std::string& itemKey, int amount) {
+    if (GetItemAmount(itemKey) < amount) return false;
+    AddItem(itemKey, -amount);
+    return true;
+}
+
+void DataCenter::AddItem(const std::string& itemKey, int amount) {
+    if (int* v = Find(itemKey)) *v += amount;
+    else items.emplace_back(itemKey, amount);
+}
+
+bool DataCenter::HasEnoughMoney(int amount) const { return HasEnoughItems(G::MONEY, amount); }
+int DataCenter::GetMoney() const { return GetItemAmount(G::MONEY); }
+void DataCenter::AddMoney(int amount) { AddItem(G::MONEY, amount); }
+void DataCenter::UseMoney(int amount) { UseItem(G::MONEY, amount); }
+
+void DataCenter::Save() {
+    TransformDictionary d;
+    for (const auto& [k, v] : items) {
+        d.keys.push_back(k);
+        d.values.push_back(v);
+    }
+    auto& settings = engine::StoredSettings::Get();
+    settings.SetString(G::DATA_CENTER, d.ToJson());
+    settings.Save();
+}
+
+bool DataCenter::LoadItems(const std::string& text, std::string& error) {
+    TransformDictionary d;
+    error = TransformDictionary::Parse(text, d);
+    if (!error.empty()) return false;
+    std::vector<std::pair<std::string, int>> loaded;
+    for (size_t i = 0; i < d.keys.size(); ++i) {
+        for (const auto& entry : loaded)
+            if (entry.first == d.keys[i]) {
+                // Which of the two amounts is the player's cannot be told.
+                error = "stored \"" + G::DATA_CENTER + "\": key \"" + d.keys[i] + "\" appears twice";
+                return false;
+            }
+        loaded.emplace_back(d.keys[i], d.values[i]);
+    }
+    items = std::move(loaded);
+    return true;
+}
+
+void DataCenter::Load() {
+    GameData data;
+    std::string error = DataManager::GetInstance().TryReadObject("game_data", data);
+    if (!error.empty()) engine::Log::Error("{}", error);
+    gd = std::move(data);
+    gd.Init();
+
+    auto& settings = engine::StoredSettings::Get();
+    const std::string text = settings.GetString(G::DATA_CENTER, "");
+    if (text.empty()) return;
+    if (!LoadItems(text, error)) {
+        // Keep the player's data for inspection instead of losing it at the next save.
+        settings.SetString(G::DATA_CENTER_DAMAGED, text);
+        settings.Save();
+        engine::Log::Error("damaged item store ({}); kept it under \"{}\" and went on with the items in memory",
+                           error, G::DATA_CENTER_DAMAGED);
+    }
+}
+
+}  // namespace game

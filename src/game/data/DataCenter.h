@@ -1,0 +1,56 @@
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/data/GameData.h"
+
+namespace game {
+
+/// The stored form of the item map: parallel lists, pair i being (keys[i], values[i]).
+struct TransformDictionary {
+    std::vector<std::string> keys;
+    std::vector<int> values;
+    template <typename R>
+    void Fields(R& r) {
+        r("keys", keys);
+        r("values", values);
+    }
+    /// Compact JSON text, keys first: {"keys":["Money"],"values":[57]}.
+    std::string ToJson() const;
+    /// Parses stored text; returns "" on success, else what is wrong with it.
+    static std::string Parse(const std::string& text, TransformDictionary& out);
+};
+
+/// The player's inventory (item key -> amount) and the loaded game data.
+class DataCenter {
+public:
+    GameData gd;
+    /// Item key -> amount, in the order the keys were first added (the stored order).
+    std::vector<std::pair<std::string, int>> items;
+
+    int GetItemAmount(const std::string& itemKey) const;
+    bool HasEnoughItems(const std::string& itemKey, int targetAmount) const;
+    /// False and no change when less than `amount` is held.
+    bool UseItem(const std::string& itemKey, int amount);
+    /// Negative amounts subtract; nothing clamps.
+    void AddItem(const std::string& itemKey, int amount);
+
+    bool HasEnoughMoney(int amount) const;
+    int GetMoney() const;
+    void AddMoney(int amount);
+    void UseMoney(int amount);
+
+    /// Writes the items under "data_center" and flushes the stored settings.
+    void Save();
+    /// Reads "game_data" and the stored items. A damaged stored text is kept aside under
+    /// "data_center_damaged" and the items stay as they were in memory.
+    void Load();
+    /// The items from a stored text; false (items untouched, `error` set) when the text is damaged.
+    bool LoadItems(const std::string& text, std::string& error);
+
+private:
+    int* Find(const std::string& key);
+};
+
+}  // namespace game
