@@ -42,9 +42,11 @@ private:
         bool alive = false;
         bool running = false;  // being resumed right now: destroy after it suspends
         bool stopRequested = false;
+        int64_t resumedFrame = -1;  // a routine resumes at most once per pass
+        bool resumedAtEnd = false;
     };
     bool Ready(const Entry& e, bool endOfFrame);
-    void Resume(size_t index);
+    void Resume(size_t index, bool atEnd = false);
     void Kill(size_t index);
     size_t Allocate();
     std::vector<Entry> entries_;

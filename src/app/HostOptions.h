@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Screenshot {
+    std::string file;
+    double seconds = 0;
+};
+
+/// Everything the command line can set.
+struct HostOptions {
+    bool headless = false;
+    int fps = 60;
+    double seconds = 600;
+    int64_t frames = -1;  ///< when set, wins over seconds
+    uint64_t seed = 1;
+    int width = 0, height = 0;  ///< 0: the default for the mode
+    std::string scene = "Boot";
+    std::string settingsFile;
+    std::string assetsDir;
+    std::string inputFile;
+    std::string stateFile;
+    bool bot = false;
+    std::vector<Screenshot> screenshots;
+    std::string logLevel = "info";
+};
+
+/// Exit codes of the host program.
+enum ExitCode { kExitDone = 0, kExitUsage = 2, kExitAssets = 3 };
+
+}  // namespace app

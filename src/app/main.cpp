@@ -1,0 +1,42 @@
+// timberhold: the game's host program (desktop window or headless).
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "app/Host.h"
+#include "app/HostOptions.h"
+
+int main(int argc, char** argv) {
+    app::HostOptions o;
+    CLI::App cli{"Timberhold"};
+    cli.add_flag("--headless", o.headless, "run without a window");
+    cli.add_option("--fps", o.fps, "frames per second of a headless run")->check(CLI::Range(1, 1000));
+    cli.add_option("--seconds", o.seconds, "game seconds to run headless")->check(CLI::PositiveNumber);
+    cli.add_option("--frames", o.frames, "frames to run headless")->check(CLI::PositiveNumber);
+    cli.add_option("--seed", o.seed, "random seed");
+    std::string size;
+    cli.add_option("--size", size, "window or picture size WxH");
+    cli.add_option("--scene", o.scene, "scene of assets/scenes to start in");
+    cli.add_option("--settings", o.settingsFile, "stored settings file");
+    cli.add_option("--assets", o.assetsDir, "assets folder");
+    cli.add_option("--input", o.inputFile, "input script (JSON lines)");
+    cli.add_flag("--bot", o.bot, "let the built-in bot play");
+    cli.add_option("--state", o.stateFile, "write the state stream to FILE or - for stdout");
+    std::vector<std::string> shots;
+    cli.add_option("--screenshot", shots, "FILE@SECONDS: write a PNG at that game time (repeatable)");
+    cli.add_option("--log-level", o.logLevel, "debug, info, warning, error or off");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return cli.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "timberhold: %s (see --help)\n", e.what());
+        return app::kExitUsage;
+    }
+    std::string error;
+    if (!app::ParseSize(size, o.width, o.height, error) || !app::ParseScreenshots(shots, o.screenshots, error)) {
+        std::fprintf(stderr, "timberhold: %s\n", error.c_str());
+        return app::kExitUsage;
+    }
+    return app::RunHost(o);
+}

@@ -1,0 +1,336 @@
+#include "engine/core/MainLoop.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+namespace {
+MainLoop* g_current = nullptr;
+SceneLoadFunction& SceneLoader() {
+    static SceneLoadFunction f;
+    return f;
+}
+constexpr int kMaxPhysicsStepsPerFrame = 8;
+}  // namespace
+
+MainLoop::MainLoop() {
+    previous_ = g_current;
+    g_current = this;
+    Time::Reset();
+}
+
+MainLoop::~MainLoop() {
+    // Tear down in a defined order: hooks off, then objects, then systems (which objects may use).
+    scheduler_.Clear();
+    delayedCalls_.Clear();
+    for (auto& o : objects_)
+        if (!o->destroyed() && !o->transform().parent()) Destroy(o.get());
+    FlushDestroyed();
+    objects_.clear();
+    systems_.clear();
+    systemIndex_.clear();
+    if (g_current == this) g_current = previous_;
+}
+
+MainLoop& MainLoop::Current() {
+    assert(g_current && "no MainLoop is running");
+    return *g_current;
+}
+bool MainLoop::HasCurrent() { return g_current != nullptr; }
+
+void MainLoop::SetSceneLoader(SceneLoadFunction f) { SceneLoader() = std::move(f); }
+
+void MainLoop::AddSystem(std::type_index key, std::unique_ptr<EngineSystem> sys) {
+    systemIndex_[key] = sys.get();
+    systems_.push_back(std::move(sys));
+    std::stable_sort(systems_.begin(), systems_.end(),
+                     [](const auto& a, const auto& b) { return a->Order() < b->Order(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame. Each numbered phase is one step of the engine's contract; game code relies on the order.
+
+void MainLoop::Frame(float unscaledDelta) {
+    inFrame_ = true;
+
+    // 1. Platform events into this frame's input.
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->PollInput();
+
+    // 2. Time.
+    Time::unscaledDeltaTime = unscaledDelta;
+    Time::deltaTime = std::min(unscaledDelta, Time::maximumDeltaTime) * Time::timeScale;
+    Time::time += Time::deltaTime;
+    Time::unscaledTime += unscaledDelta;
+    ++Time::frameCount;
+
+    // 3. Pending OnStart hooks.
+    RunPendingStarts();
+
+    // 4. Fixed physics steps: hooks, simulation, trigger events (the physics system dispatches them).
+    accumulator_ += Time::deltaTime;
+    int steps = 0;
+    const double step = Time::fixedDeltaTime;
+    while (accumulator_ + 1e-9 >= step && steps < kMaxPhysicsStepsPerFrame) {
+        RunPendingStarts();
+        RunHooks(0);
+        for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->SimulatePhysics(Time::fixedDeltaTime);
+        accumulator_ -= step;
+        ++steps;
+    }
+    if (steps == kMaxPhysicsStepsPerFrame && accumulator_ >= step) accumulator_ = 0;  // give up on a backlog
+
+    // 5. OnFrame hooks.
+    RunHooks(1);
+
+    // 6. Delayed calls that are due, then timed routines.
+    delayedCalls_.RunDue();
+    scheduler_.ResumeFrame();
+
+    // 7. Tweens.
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->UpdateTweens();
+
+    // 8. Animators.
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->UpdateAnimators();
+
+    // 9. OnAfterFrame hooks.
+    RunHooks(2);
+
+    // 10. Draw the scene, then the UI.
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Draw();
+
+    // 11. Routines waiting for the end of the frame.
+    scheduler_.ResumeEndOfFrame();
+
+    // 12. Destruction, then a requested scene load.
+    FlushDestroyed();
+    if (hasPendingScene_) PerformSceneLoad();
+
+    inFrame_ = false;
+}
+
+void MainLoop::RunPendingStarts() {
+    // A start may enable further components; keep going until nothing is pending.
+    while (!startQueue_.empty()) {
+        startBatch_.swap(startQueue_);
+        for (size_t i = 0; i < startBatch_.size(); ++i) {
+            Component* c = startBatch_[i].Get();
+            if (!c) continue;
+            c->runtime().startQueued = false;
+            if (c->runtime().started || !c->isActiveAndEnabled()) continue;
+            c->runtime().started = true;
+            c->OnStart();
+        }
+        startBatch_.clear();
+    }
+}
+
+void MainLoop::RunHooks(int list) {
+    auto& hooks = hooks_[list];
+    // Components registered during this pass wait for the next one.
+    const size_t n = hooks.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = hooks[i];
+        if (!c || !c->runtime().started) continue;
+        switch (list) {
+            case 0: c->OnPhysicsStep(); break;
+            case 1: c->OnFrame(); break;
+            default: c->OnAfterFrame(); break;
+        }
+    }
+    if (hooksDirty_[list]) CompactHooks(list);
+}
+
+void MainLoop::CompactHooks(int list) {
+    auto& hooks = hooks_[list];
+    size_t w = 0;
+    for (size_t r = 0; r < hooks.size(); ++r) {
+        if (!hooks[r]) continue;
+        hooks[r]->runtime().hookIndex[list] = static_cast<int>(w);
+        hooks[w++] = hooks[r];
+    }
+    hooks.resize(w);
+    hooksDirty_[list] = false;
+}
+
+void MainLoop::QueueStart(Component& c) {
+    if (c.runtime().started || c.runtime().startQueued) return;
+    c.runtime().startQueued = true;
+    startQueue_.emplace_back(&c);
+}
+
+void MainLoop::OnComponentLive(Component& c) {
+    auto& rt = c.runtime();
+    if (rt.destroyed) return;
+    if (!rt.created) {
+        rt.created = true;
+        c.OnCreate();
+        // OnCreate may have deactivated or destroyed the object, or disabled the component.
+        if (rt.destroyed || !c.gameObject().activeInHierarchy()) return;
+    }
+    if (!c.enabled() || c.isActiveAndEnabled()) return;
+    c.SetLive(true);
+    const uint32_t hooks = c.Type().hooks;
+    for (int list = 0; list < 3; ++list) {
+        if (!(hooks & (1u << list)) || rt.hookIndex[list] >= 0) continue;
+        rt.hookIndex[list] = static_cast<int>(hooks_[list].size());
+        hooks_[list].push_back(&c);
+    }
+    QueueStart(c);
+    c.OnEnable();
+}
+
+void MainLoop::OnComponentDead(Component& c) {
+    if (!c.isActiveAndEnabled()) return;
+    c.SetLive(false);
+    auto& rt = c.runtime();
+    for (int list = 0; list < 3; ++list) {
+        if (rt.hookIndex[list] < 0) continue;
+        hooks_[list][static_cast<size_t>(rt.hookIndex[list])] = nullptr;
+        rt.hookIndex[list] = -1;
+        hooksDirty_[list] = true;
+    }
+    c.OnDisable();
+}
+
+SceneObject* MainLoop::CreateObject(const std::string& name, Transform* parent, bool active) {
+    objects_.push_back(std::make_unique<SceneObject>(name));
+    SceneObject* o = objects_.back().get();
+    o->SetActiveSilently(active);
+    if (parent) {
+        o->transform().SetParent(parent, false);  // also computes activation
+    } else {
+        o->RefreshActiveInHierarchy(true);
+    }
+    return o;
+}
+
+void MainLoop::Destroy(SceneObject* object) {
+    if (!object || object->destroyed()) return;
+    // Deactivate first (OnDisable, routines stop, colliders leave physics), then mark the subtree.
+    const bool wasActive = object->activeInHierarchy();
+    object->MarkDestroyed();
+    if (wasActive) object->RefreshActiveInHierarchy(true);
+    DestroyRecursive(object);
+    object->transform().DetachFromParent();
+}
+
+void MainLoop::DestroyRecursive(SceneObject* o) {
+    o->MarkDestroyed();
+    scheduler_.StopAllOfObject(*o);
+    for (const auto& c : o->components()) {
+        c->runtime().destroyed = true;
+        c->SetLive(false);
+    }
+    pendingDestroy_.push_back(o);
+    for (Transform* child : o->transform().children()) DestroyRecursive(&child->gameObject());
+    // Handles die last so OnDisable above could still reach this object's components.
+    for (const auto& c : o->components()) c->ReleaseHandle();
+    o->ReleaseHandle();
+}
+
+void MainLoop::Destroy(Component* component) {
+    if (!component) return;
+    SceneObject& owner = component->gameObject();
+    if (component == &owner.transform()) {
+        Destroy(&owner);
+        return;
+    }
+    if (component->runtime().destroyed) return;
+    owner.DestroyComponent(component);
+    pendingComponentDestroy_.push_back(component);
+}
+
+void MainLoop::FlushDestroyed() {
+    if (pendingDestroy_.empty() && pendingComponentDestroy_.empty()) return;
+    // Components destroyed one by one: drop them from their (surviving) objects.
+    if (!pendingComponentDestroy_.empty()) {
+        std::vector<SceneObject*> owners;
+        for (Component* c : pendingComponentDestroy_) owners.push_back(&c->gameObject());
+        pendingComponentDestroy_.clear();
+        std::sort(owners.begin(), owners.end());
+        owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+        for (SceneObject* o : owners)
+            if (!o->destroyed()) o->ReleaseDestroyedComponents();
+    }
+    if (pendingDestroy_.empty()) return;
+    std::vector<SceneObject*> batch;
+    batch.swap(pendingDestroy_);
+    for (SceneObject* o : batch)
+        for (const auto& c : o->components())
+            if (c->runtime().created && c.get() != &o->transform()) c->OnDestroy();
+    // Destroyed objects leave the hook lists before their memory goes.
+    for (int list = 0; list < 3; ++list) {
+        for (SceneObject* o : batch)
+            for (const auto& c : o->components()) {
+                int& idx = c->runtime().hookIndex[list];
+                if (idx >= 0) {
+                    hooks_[list][static_cast<size_t>(idx)] = nullptr;
+                    idx = -1;
+                    hooksDirty_[list] = true;
+                }
+            }
+        if (hooksDirty_[list]) CompactHooks(list);
+    }
+    std::sort(batch.begin(), batch.end());
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                  [&](const std::unique_ptr<SceneObject>& o) {
+                                      return std::binary_search(batch.begin(), batch.end(), o.get());
+                                  }),
+                   objects_.end());
+    // Anything destroyed by an OnDestroy hook goes in the next flush.
+    if (!pendingDestroy_.empty()) FlushDestroyed();
+}
+
+SceneObject* MainLoop::Find(std::string_view name) const {
+    for (const auto& o : objects_)
+        if (!o->destroyed() && o->activeInHierarchy() && o->name() == name) return o.get();
+    return nullptr;
+}
+
+SceneObject* MainLoop::FindWithTag(std::string_view tag) const {
+    for (const auto& o : objects_)
+        if (!o->destroyed() && o->activeInHierarchy() && o->tag() == tag) return o.get();
+    return nullptr;
+}
+
+void MainLoop::FindAllWithTag(std::string_view tag, std::vector<SceneObject*>& out) const {
+    for (const auto& o : objects_)
+        if (!o->destroyed() && o->activeInHierarchy() && o->tag() == tag) out.push_back(o.get());
+}
+
+void MainLoop::LoadScene(const std::string& name) {
+    pendingScene_ = name;
+    hasPendingScene_ = true;
+}
+
+bool MainLoop::LoadSceneNow(const std::string& name) {
+    pendingScene_ = name;
+    hasPendingScene_ = true;
+    PerformSceneLoad();
+    return sceneName_ == name;
+}
+
+void MainLoop::PerformSceneLoad() {
+    hasPendingScene_ = false;
+    const std::string name = pendingScene_;
+    for (auto& s : systems_) s->BeforeSceneUnload();
+    // Everything not marked to survive goes, roots first so whole subtrees go together.
+    std::vector<SceneObject*> doomed;
+    for (const auto& o : objects_)
+        if (!o->destroyed() && !o->transform().parent() && !o->persistent()) doomed.push_back(o.get());
+    for (SceneObject* o : doomed) Destroy(o);
+    FlushDestroyed();
+    if (!SceneLoader()) {
+        Log::Error("no scene loader installed; cannot load scene \"{}\"", name);
+        return;
+    }
+    if (SceneLoader()(*this, name)) {
+        sceneName_ = name;
+        ++sceneLoads_;
+    }
+}
+
+}  // namespace engine

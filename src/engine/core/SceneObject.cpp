@@ -1,0 +1,113 @@
+#include "engine/core/SceneObject.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/core/MainLoop.h"
+
+namespace engine {
+
+SceneObject::SceneObject(std::string name) : name_(std::move(name)) {
+    auto t = std::make_unique<Transform>();
+    transform_ = t.get();
+    t->AttachTo(this);
+    t->runtime().created = true;
+    components_.push_back(std::move(t));
+}
+
+SceneObject::~SceneObject() {
+    // Components go first so their handles die while the object still exists.
+    components_.clear();
+}
+
+void SceneObject::SetLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+
+bool SceneObject::persistent() const {
+    for (const Transform* t = transform_; t; t = t->parent())
+        if (t->gameObject().persistent_) return true;
+    return false;
+}
+
+Component* SceneObject::AddComponent(const TypeInfo& type) {
+    if (!type.create) {
+        Log::Error("cannot add abstract component type {} to {}", type.name, name_);
+        return nullptr;
+    }
+    if (&type == &Transform::StaticType()) return transform_;
+    auto c = type.create();
+    Component* raw = c.get();
+    raw->AttachTo(this);
+    components_.push_back(std::move(c));
+    if (activeInHierarchy_ && !destroyed_) MainLoop::Current().OnComponentLive(*raw);
+    return raw;
+}
+
+Component* SceneObject::GetComponent(const TypeInfo& type) const {
+    for (const auto& c : components_)
+        if (!c->runtime().destroyed && c->Type().IsA(type)) return c.get();
+    return nullptr;
+}
+
+void SceneObject::SetActive(bool active) {
+    if (activeSelf_ == active || destroyed_) {
+        activeSelf_ = active;
+        return;
+    }
+    activeSelf_ = active;
+    RefreshActiveInHierarchy(true);
+}
+
+void SceneObject::OnHierarchyChanged(bool wasActive) {
+    (void)wasActive;
+    RefreshActiveInHierarchy(true);
+}
+
+void SceneObject::RefreshActiveInHierarchy(bool runHooks) {
+    const Transform* p = transform_->parent();
+    const bool now = activeSelf_ && !destroyed_ && (!p || p->gameObject().activeInHierarchy());
+    if (now == activeInHierarchy_) {
+        // Children may still differ (a parent change); only walk when something could change.
+        return;
+    }
+    activeInHierarchy_ = now;
+    if (runHooks) {
+        auto& loop = MainLoop::Current();
+        if (now) {
+            // Index loop: a hook may add components.
+            for (size_t i = 0; i < components_.size(); ++i) {
+                Component* c = components_[i].get();
+                if (c->runtime().destroyed || c == transform_) continue;
+                loop.OnComponentLive(*c);
+                if (!activeInHierarchy_) return;  // a hook deactivated us again
+            }
+        } else {
+            for (size_t i = 0; i < components_.size(); ++i) {
+                Component* c = components_[i].get();
+                if (c->runtime().destroyed || c == transform_) continue;
+                loop.OnComponentDead(*c);
+            }
+            loop.scheduler().StopAllOfObject(*this);
+        }
+    }
+    // Copy: hooks of children may reparent.
+    const std::vector<Transform*> kids = transform_->children();
+    for (Transform* k : kids) k->gameObject().RefreshActiveInHierarchy(runHooks);
+}
+
+void SceneObject::DestroyComponent(Component* c) {
+    if (!c || c == transform_ || c->runtime().destroyed) return;
+    auto& loop = MainLoop::Current();
+    if (c->isActiveAndEnabled()) loop.OnComponentDead(*c);
+    loop.scheduler().StopAllOf(*c);
+    c->runtime().destroyed = true;
+    if (c->runtime().created) c->OnDestroy();
+    c->ReleaseHandle();
+}
+
+void SceneObject::ReleaseDestroyedComponents() {
+    components_.erase(std::remove_if(components_.begin(), components_.end(),
+                                     [](const std::unique_ptr<Component>& c) { return c->runtime().destroyed; }),
+                      components_.end());
+}
+
+}  // namespace engine

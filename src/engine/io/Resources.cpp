@@ -1,0 +1,171 @@
+#include "engine/io/Resources.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace engine {
+namespace fs = std::filesystem;
+namespace {
+std::string g_root;
+struct Cached {
+    bool ok = false;
+    Json json;
+    std::string error;
+};
+std::map<std::string, Cached, std::less<>>& Cache() {
+    static std::map<std::string, Cached, std::less<>> cache;
+    return cache;
+}
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// Resolves each path component, falling back to a case-insensitive match within its folder.
+std::string ResolveCaseInsensitive(const fs::path& base, std::string_view relative) {
+    fs::path exact = base / std::string(relative);
+    std::error_code ec;
+    if (fs::is_regular_file(exact, ec)) return exact.string();
+    fs::path cur = base;
+    std::string_view rest = relative;
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        const std::string part(rest.substr(0, slash));
+        fs::path next = cur / part;
+        if (!fs::exists(next, ec)) {
+            bool found = false;
+            if (fs::is_directory(cur, ec)) {
+                const std::string want = Lower(part);
+                for (const auto& entry : fs::directory_iterator(cur, ec)) {
+                    if (Lower(entry.path().filename().string()) == want) {
+                        next = entry.path();
+                        found = true;
+                        break;
+                    }
+                }
+            }
+            if (!found) return {};
+        }
+        cur = next;
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    return fs::is_regular_file(cur, ec) ? cur.string() : std::string();
+}
+}  // namespace
+
+void Resources::SetRoot(std::string assetsDir) {
+    g_root = std::move(assetsDir);
+    ClearCache();
+}
+
+const std::string& Resources::Root() {
+    if (g_root.empty()) g_root = DefaultRoot();
+    return g_root;
+}
+
+std::string Resources::DefaultRoot() {
+    if (const char* env = std::getenv("TIMBERHOLD_ASSETS"); env && *env) return env;
+    std::error_code ec;
+    if (fs::is_directory("assets/resources", ec)) return "assets";
+#ifdef TIMBERHOLD_SOURCE_DIR
+    return std::string(TIMBERHOLD_SOURCE_DIR) + "/assets";
+#else
+    return "assets";
+#endif
+}
+
+std::string Resources::Find(std::string_view path, std::string_view extension) {
+    std::string rel = "resources/";
+    rel.append(path);
+    rel.append(extension);
+    return ResolveCaseInsensitive(fs::path(Root()), rel);
+}
+
+std::string Resources::FindAsset(std::string_view relative) {
+    return ResolveCaseInsensitive(fs::path(Root()), relative);
+}
+
+bool Resources::ReadFile(const std::string& fullPath, std::string& out) {
+    std::ifstream in(fullPath, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+bool Resources::ParseJson(const std::string& text, const std::string& fileName, Json& out, std::string& error) {
+    try {
+        out = Json::parse(text);
+        return true;
+    } catch (const Json::parse_error& e) {
+        // nlohmann reports a byte offset; designers want line and column.
+        const size_t byte = e.byte > 0 ? e.byte - 1 : 0;
+        size_t line = 1, col = 1;
+        for (size_t i = 0; i < byte && i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                col = 1;
+            } else {
+                ++col;
+            }
+        }
+        std::string what = e.what();
+        // Drop nlohmann's own "[json.exception.parse_error.101] parse error at line 1, column 2: " prefix.
+        if (const size_t colon = what.find(": "); colon != std::string::npos) {
+            const size_t second = what.find(": ", colon + 2);
+            what = what.substr((second != std::string::npos ? second : colon) + 2);
+        }
+        error = fileName + ":" + std::to_string(line) + ":" + std::to_string(col) + ": malformed JSON: " + what;
+        return false;
+    }
+}
+
+const Json* Resources::LoadJson(std::string_view path, std::string* error) {
+    auto& cache = Cache();
+    auto it = cache.find(path);
+    if (it == cache.end()) {
+        Cached c;
+        const std::string file = Find(path, ".json");
+        std::string text;
+        if (file.empty()) {
+            c.error = Root() + "/resources/" + std::string(path) + ".json: resource not found";
+        } else if (!ReadFile(file, text)) {
+            c.error = file + ": cannot be read";
+        } else {
+            c.ok = ParseJson(text, file, c.json, c.error);
+        }
+        it = cache.emplace(std::string(path), std::move(c)).first;
+    }
+    if (!it->second.ok) {
+        if (error) *error = it->second.error;
+        return nullptr;
+    }
+    return &it->second.json;
+}
+
+bool Resources::LoadText(std::string_view path, std::string& out, std::string* error) {
+    std::string file = Find(path, ".json");
+    if (file.empty()) file = Find(path, ".txt");
+    if (file.empty()) file = Find(path, "");
+    if (file.empty()) {
+        if (error) *error = Root() + "/resources/" + std::string(path) + ": text resource not found";
+        return false;
+    }
+    if (!ReadFile(file, out)) {
+        if (error) *error = file + ": cannot be read";
+        return false;
+    }
+    return true;
+}
+
+void Resources::ClearCache() { Cache().clear(); }
+
+}  // namespace engine

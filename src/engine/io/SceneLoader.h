@@ -1,0 +1,56 @@
+#pragma once
+// Scenes (assets/scenes/<Name>.json: {"objects": [ ... ]}) and templates (assets/resources/<path>.json: one
+// object) share one object form:
+//   {"name": "Tree", "tag": "Tree", "layer": "Obstacle" | 9, "active": true, "persistent": false,
+//    "transform": {"position": [x,y,z], "rotation": [ex,ey,ez], "scale": [x,y,z] | s},
+//    "components": [{"type": "Tree", "enabled": true, <field>: value, ...}],
+//    "children": [ ...objects... ]}
+// or {"template": "Items/Wood", ...overrides} to nest a template: name, tag, layer, active and transform
+// replace the template's; "components" entries set fields of the template root's component of that type
+// (or add one); "children" are added after the template's own.
+// References between objects of one file are strings: "@a/b" is the object at path a/b (in a template,
+// from the root's children; "@" alone is the root; in a scene, the first name is a root object), and
+// "@a/b#Type" also requires a component of that type there.
+#include <string>
+#include <vector>
+
+#include "engine/core/MainLoop.h"
+
+namespace engine {
+
+/// Outcome of a load: ok, or the list of problems, each naming file, object path and field.
+struct LoadResult {
+    std::vector<std::string> errors;
+    bool ok() const { return errors.empty(); }
+    std::string Message() const;
+};
+
+class SceneLoader {
+public:
+    /// Installs itself as the loop's scene loader (MainLoop::LoadScene goes through it).
+    static void Install();
+    /// Loads assets/scenes/<name>.json into the loop (objects created in file order, hooks as they activate).
+    static LoadResult LoadScene(MainLoop& loop, const std::string& name);
+    /// Builds objects from an already parsed scene document (tests use it with inline JSON).
+    static LoadResult LoadSceneJson(MainLoop& loop, const Json& doc, const std::string& fileName);
+    /// Instantiates a template; on failure logs the problems once and returns nullptr.
+    static SceneObject* Instantiate(std::string_view templatePath, Transform* parent = nullptr);
+    static SceneObject* Instantiate(std::string_view templatePath, const Vec3& position, const Quat& rotation,
+                                    Transform* parent = nullptr);
+    /// Instantiates from an object document; `out` is the root or nullptr.
+    static LoadResult InstantiateJson(const Json& object, const std::string& fileName, Transform* parent,
+                                      SceneObject*& out);
+    /// Checks a template without keeping anything (loads it under an inactive holder and destroys it).
+    static LoadResult ValidateTemplate(std::string_view templatePath);
+};
+
+/// Shorthand used by game code: instantiate a template by resource path.
+inline SceneObject* Instantiate(std::string_view templatePath, Transform* parent = nullptr) {
+    return SceneLoader::Instantiate(templatePath, parent);
+}
+inline SceneObject* Instantiate(std::string_view templatePath, const Vec3& position, const Quat& rotation,
+                                Transform* parent = nullptr) {
+    return SceneLoader::Instantiate(templatePath, position, rotation, parent);
+}
+
+}  // namespace engine

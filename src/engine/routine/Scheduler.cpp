@@ -1,0 +1,210 @@
+#include "engine/routine/Scheduler.h"
+
+#include "engine/core/Component.h"
+#include "engine/core/MainLoop.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+
+void WaitSeconds::await_suspend(std::coroutine_handle<detail::RoutinePromise> h) const noexcept {
+    h.promise().wait = WaitKind::Seconds;
+    h.promise().waitStart = Time::time;
+    h.promise().waitSeconds = seconds;
+}
+
+void WaitUnscaledSeconds::await_suspend(std::coroutine_handle<detail::RoutinePromise> h) const noexcept {
+    h.promise().wait = WaitKind::UnscaledSeconds;
+    h.promise().waitStart = Time::unscaledTime;
+    h.promise().waitSeconds = seconds;
+}
+
+bool Routine::await_suspend(std::coroutine_handle<detail::RoutinePromise> parent) {
+    return MainLoop::Current().scheduler().StartChild(Release(), parent);
+}
+
+Scheduler::Scheduler() { entries_.reserve(64); }
+Scheduler::~Scheduler() { Clear(); }
+
+size_t Scheduler::Allocate() {
+    if (!free_.empty()) {
+        const size_t i = free_.back();
+        free_.pop_back();
+        return i;
+    }
+    entries_.emplace_back();
+    return entries_.size() - 1;
+}
+
+RoutineHandle Scheduler::Start(Component& owner, Routine routine, std::string_view name) {
+    const size_t i = Allocate();
+    Entry& e = entries_[i];
+    e.handle = routine.Release();
+    e.owner = &owner;
+    e.object = &owner.gameObject();
+    e.name.assign(name.data(), name.size());
+    e.id = nextId_++;
+    e.alive = true;
+    e.running = false;
+    e.stopRequested = false;
+    e.handle.promise().id = e.id;
+    e.handle.promise().wait = WaitKind::None;
+    const RoutineHandle h{e.id};
+    Resume(i);
+    return h;
+}
+
+bool Scheduler::StartChild(Routine::Handle child, Routine::Handle parent) {
+    // The child belongs to the parent's owner; find the parent's entry.
+    size_t parentIndex = entries_.size();
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].alive && entries_[i].handle == parent) {
+            parentIndex = i;
+            break;
+        }
+    if (parentIndex == entries_.size()) {
+        child.destroy();
+        return false;
+    }
+    const size_t i = Allocate();
+    Entry& e = entries_[i];
+    Entry& p = entries_[parentIndex];
+    e.handle = child;
+    e.owner = p.owner;
+    e.object = p.object;
+    e.name = p.name;
+    e.id = nextId_++;
+    e.alive = true;
+    e.running = false;
+    e.stopRequested = false;
+    child.promise().id = e.id;
+    const uint64_t childId = e.id;
+    Resume(i);
+    if (!IsRunning(RoutineHandle{childId})) return false;  // ended at once: the parent goes on
+    parent.promise().wait = WaitKind::Routine;
+    parent.promise().waitingOn = childId;
+    return true;
+}
+
+void Scheduler::Resume(size_t index, bool atEnd) {
+    Entry* e = &entries_[index];
+    e->running = true;
+    e->resumedFrame = Time::frameCount;
+    e->resumedAtEnd = atEnd;
+    e->handle.promise().wait = WaitKind::None;
+    Routine::Handle h = e->handle;
+    h.resume();
+    e = &entries_[index];  // the vector may have grown while it ran
+    e->running = false;
+    if (h.done() || e->stopRequested) Kill(index);
+}
+
+void Scheduler::Kill(size_t index) {
+    Entry& e = entries_[index];
+    if (!e.alive) return;
+    if (e.running) {
+        e.stopRequested = true;
+        return;
+    }
+    e.alive = false;
+    Routine::Handle h = e.handle;
+    e.handle = {};
+    e.owner.Reset();
+    e.object = nullptr;
+    free_.push_back(index);
+    if (h) h.destroy();
+}
+
+void Scheduler::Stop(RoutineHandle handle) {
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].alive && entries_[i].id == handle.id) Kill(i);
+}
+
+void Scheduler::StopNamed(const Component& owner, std::string_view name) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        Entry& e = entries_[i];
+        if (e.alive && e.owner.Get() == &owner && e.name == name) Kill(i);
+    }
+}
+
+void Scheduler::StopAllOf(const Component& owner) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        Entry& e = entries_[i];
+        if (e.alive && e.owner.Get() == &owner) Kill(i);
+    }
+}
+
+void Scheduler::StopAllOfObject(const SceneObject& object) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        Entry& e = entries_[i];
+        if (e.alive && e.object == &object) Kill(i);
+    }
+}
+
+bool Scheduler::IsRunning(RoutineHandle h) const {
+    for (const Entry& e : entries_)
+        if (e.alive && !e.stopRequested && e.id == h.id) return true;
+    return false;
+}
+
+size_t Scheduler::runningCount() const {
+    size_t n = 0;
+    for (const Entry& e : entries_)
+        if (e.alive) ++n;
+    return n;
+}
+
+bool Scheduler::Ready(const Entry& e, bool endOfFrame) {
+    const auto& p = e.handle.promise();
+    if (endOfFrame) return p.wait == WaitKind::EndOfFrame;
+    switch (p.wait) {
+        case WaitKind::None:
+        case WaitKind::NextFrame: return true;
+        // A small tolerance: frame times summed in floating point land a hair short of round numbers.
+        case WaitKind::Seconds: return Time::time - p.waitStart + 1e-5 >= p.waitSeconds;
+        case WaitKind::UnscaledSeconds: return Time::unscaledTime - p.waitStart + 1e-5 >= p.waitSeconds;
+        case WaitKind::Condition: return !p.condition || p.condition();
+        case WaitKind::Routine: return !IsRunning(RoutineHandle{p.waitingOn});
+        default: return false;
+    }
+}
+
+void Scheduler::ResumeFrame() {
+    // Anything that already ran this frame (started now, or resumed earlier) waits for the next one.
+    const size_t n = entries_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Entry& e = entries_[i];
+        if (!e.alive || e.running || e.stopRequested || e.resumedFrame == Time::frameCount) continue;
+        if (!e.owner) {
+            Kill(i);
+            continue;
+        }
+        if (e.handle.promise().wait == WaitKind::EndOfFrame) continue;
+        if (Ready(e, false)) Resume(i);
+    }
+}
+
+void Scheduler::ResumeEndOfFrame() {
+    const size_t n = entries_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Entry& e = entries_[i];
+        if (!e.alive || e.running || e.stopRequested) continue;
+        if (!e.owner) {
+            Kill(i);
+            continue;
+        }
+        if (e.resumedAtEnd && e.resumedFrame == Time::frameCount) continue;
+        if (Ready(e, true)) Resume(i, true);
+    }
+}
+
+void Scheduler::Clear() {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        entries_[i].running = false;
+        Kill(i);
+    }
+    entries_.clear();
+    free_.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Recorder.h"
+#include "engine/core/Layers.h"
+#include "support/TestWorld.h"
+
+using namespace engine;
+
+namespace {
+
+class Linker : public Component {
+    ENGINE_COMPONENT(Linker, Component)
+public:
+    int count = 0;
+    float speed = 0;
+    Vec3 offset{0};
+    Color tint;
+    std::vector<int> list;
+    Ref<SceneObject> target;
+    Ref<Transform> point;
+    Ref<test::Recorder> recorder;
+};
+ENGINE_REGISTER_COMPONENT(Linker) {
+    b.Field("count", &Linker::count);
+    b.Field("speed", &Linker::speed);
+    b.Field("offset", &Linker::offset);
+    b.Field("tint", &Linker::tint);
+    b.Field("list", &Linker::list);
+    b.Field("target", &Linker::target);
+    b.Field("point", &Linker::point);
+    b.Field("recorder", &Linker::recorder);
+}
+
+class AssetsDir {
+public:
+    AssetsDir() {
+        root_ = std::filesystem::temp_directory_path() / ("th_assets_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root_ / "resources/Items");
+        std::filesystem::create_directories(root_ / "scenes");
+        Resources::SetRoot(root_.string());
+    }
+    ~AssetsDir() {
+        std::filesystem::remove_all(root_);
+        Resources::SetRoot(Resources::DefaultRoot());
+    }
+    void Write(const std::string& rel, const std::string& text) {
+        std::ofstream(root_ / rel) << text;
+    }
+    std::string Path(const std::string& rel) const { return (root_ / rel).string(); }
+
+private:
+    std::filesystem::path root_;
+};
+
+bool Contains(const LoadResult& r, const std::string& part) {
+    for (const auto& e : r.errors)
+        if (e.find(part) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(Loader, SceneObjectsFieldsAndReferences) {
+    test::TestWorld w;
+    test::HookLog().clear();
+    LoadResult r = w.LoadJson(R"({"objects": [
+      {"name": "a", "tag": "Player", "layer": "Player", "transform": {"position": [1, 2, 3], "rotation": [0, 90, 0], "scale": 2},
+       "components": [{"type": "Linker", "count": 3, "speed": 1.5, "offset": [0, 1, 0], "tint": "#ff000080",
+                       "list": [1, 2], "target": "@b", "point": "@b/c", "recorder": "@b/c#Recorder"},
+                      {"type": "Recorder", "label": "a"}]},
+      {"name": "b", "children": [{"name": "c", "components": [{"type": "Recorder", "label": "c"}]}]}
+    ]})");
+    ASSERT_TRUE(r.ok()) << r.Message();
+    SceneObject* a = w.loop().Find("a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->tag(), "Player");
+    EXPECT_EQ(a->layer(), Layers::NameToLayer("Player"));
+    EXPECT_NEAR(a->transform().forward().x, 1.0f, 1e-5f);
+    EXPECT_EQ(a->transform().localScale(), Vec3(2));
+    Linker* l = a->GetComponent<Linker>();
+    EXPECT_EQ(l->count, 3);
+    EXPECT_FLOAT_EQ(l->speed, 1.5f);
+    EXPECT_EQ(l->list, (std::vector<int>{1, 2}));
+    EXPECT_NEAR(l->tint.a, 128 / 255.0f, 1e-6f);
+    EXPECT_EQ(l->target.Get(), w.loop().Find("b"));
+    EXPECT_EQ(l->point.Get(), &w.loop().Find("c")->transform());
+    EXPECT_EQ(l->recorder.Get(), w.loop().Find("c")->GetComponent<test::Recorder>());
+    // File order, each component created then enabled before the next.
+    EXPECT_EQ(test::HookLog(), (std::vector<std::string>{"a:create", "a:enable", "c:create", "c:enable"}));
+}
+
+TEST(Loader, ErrorsNameFileObjectPathAndField) {
+    test::TestWorld w;
+    struct Case {
+        const char* json;
+        const char* expected;
+    } cases[] = {
+        {R"({"objects":[{"name":"x","children":[{"name":"y","components":[{"type":"NoSuchThing"}]}]}]})",
+         "scene.json: x/y: unknown component type \"NoSuchThing\""},
+        {R"({"objects":[{"name":"x","components":[{"type":"Linker","cuont":1}]}]})",
+         "scene.json: x: Linker: unknown field \"cuont\""},
+        {R"({"objects":[{"name":"x","components":[{"type":"Linker","count":"three"}]}]})",
+         "scene.json: x: Linker.count: expected an integer"},
+        {R"({"objects":[{"name":"x","components":[{"type":"Linker","target":"@nowhere/else"}]}]})",
+         "scene.json: x: Linker.target: broken reference \"@nowhere/else\""},
+        {R"({"objects":[{"name":"x","components":[{"type":"Linker","recorder":"@x"}]}]})",
+         "scene.json: x: Linker.recorder: broken reference \"@x\""},
+        {R"({"objects":[{"name":"x","layer":"NoLayer"}]})", "scene.json: x: layer: expected a layer"},
+    };
+    for (const Case& c : cases) {
+        LoadResult r = w.LoadJson(c.json, "scene.json");
+        EXPECT_FALSE(r.ok()) << c.json;
+        EXPECT_TRUE(Contains(r, c.expected)) << r.Message() << "\nwanted: " << c.expected;
+    }
+    w.Frame();
+    EXPECT_EQ(w.loop().Find("x"), nullptr);  // a failed load leaves nothing behind
+}
+
+TEST(Loader, MalformedJsonNamesFileLineAndColumn) {
+    AssetsDir assets;
+    assets.Write("scenes/Broken.json", "{\n  \"objects\": [\n    {\"name\": \"a\",, }\n  ]\n}\n");
+    test::TestWorld w;
+    LoadResult r = SceneLoader::LoadScene(w.loop(), "Broken");
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(Contains(r, assets.Path("scenes/Broken.json") + ":3:18: malformed JSON")) << r.Message();
+    LoadResult missing = SceneLoader::LoadScene(w.loop(), "Nope");
+    EXPECT_TRUE(Contains(missing, "Nope.json: scene not found")) << missing.Message();
+}
+
+TEST(Loader, TemplatesNestWithOverridesAndCaseInsensitivePaths) {
+    AssetsDir assets;
+    assets.Write("resources/Items/Wood.json", R"({"name": "Wood", "tag": "Wood",
+        "components": [{"type": "Linker", "count": 1, "point": "@tip"}],
+        "children": [{"name": "tip", "transform": {"position": [0, 1, 0]}}]})");
+    assets.Write("resources/Items/Pile.json", R"({"name": "Pile",
+        "children": [{"template": "items/wood", "name": "w1", "transform": {"position": [5, 0, 0]},
+                      "components": [{"type": "Linker", "count": 7}]}]})");
+    test::TestWorld w;
+    SceneObject* pile = Instantiate("Items/Pile");
+    ASSERT_NE(pile, nullptr);
+    Transform* w1 = pile->transform().Find("w1");
+    ASSERT_NE(w1, nullptr);
+    Linker* l = w1->gameObject().GetComponent<Linker>();
+    EXPECT_EQ(l->count, 7);
+    EXPECT_EQ(w1->gameObject().tag(), "Wood");
+    EXPECT_EQ(l->point.Get(), w1->Find("tip"));  // the nested template's own reference
+    EXPECT_NEAR(l->point->position().x, 5.0f, 1e-5f);
+
+    SceneObject* placed = Instantiate("Items/Wood", Vec3(1, 2, 3), QuatFromEuler({0, 90, 0}), &pile->transform());
+    ASSERT_NE(placed, nullptr);
+    EXPECT_NEAR(placed->transform().position().z, 3.0f, 1e-5f);
+    EXPECT_EQ(Instantiate("Items/Missing"), nullptr);
+}

@@ -1,0 +1,8 @@
+#include "Recorder.h"
+
+namespace engine::test {
+ENGINE_REGISTER_COMPONENT(Recorder) {
+    b.Field("label", &Recorder::label);
+    b.Method("Tick", &Recorder::Tick);
+}
+}  // namespace engine::test

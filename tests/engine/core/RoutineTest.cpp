@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "Recorder.h"
+#include "support/TestWorld.h"
+
+using namespace engine;
+using test::HookLog;
+using test::Recorder;
+
+namespace {
+
+class Runner : public Component {
+    ENGINE_COMPONENT(Runner, Component)
+public:
+    std::vector<int64_t> resumedAt;
+    std::vector<std::string> marks;
+    int calls = 0;
+    std::vector<double> callTimes;
+
+    Routine WaitHalf() {
+        co_await WaitSeconds(0.5f);
+        resumedAt.push_back(Time::frameCount);
+    }
+    Routine Forever() {
+        for (;;) {
+            co_await WaitNextFrame();
+            resumedAt.push_back(Time::frameCount);
+        }
+    }
+    Routine EndOfFrame() {
+        co_await WaitEndOfFrame();
+        marks.push_back("end");
+    }
+    Routine Child() {
+        marks.push_back("child-start");
+        co_await WaitSeconds(0.1f);
+        marks.push_back("child-end");
+    }
+    Routine Parent() {
+        marks.push_back("parent-start");
+        co_await Child();
+        marks.push_back("parent-end");
+    }
+    Routine Until(bool* flag) {
+        auto cond = [flag] { return *flag; };
+        co_await WaitUntil(cond);
+        marks.push_back("until");
+    }
+    void Ping() {
+        ++calls;
+        callTimes.push_back(Time::time);
+    }
+    void OnAfterFrame() override { marks.push_back("after"); }
+};
+ENGINE_REGISTER_COMPONENT(Runner) { b.Method("Ping", &Runner::Ping); }
+
+}  // namespace
+
+TEST(Routines, HalfSecondAtSixtyFpsResumesOnFirstFrameWithHalfSecondElapsed) {
+    test::TestWorld w(60);
+    Runner* r = w.Create("o")->AddComponent<Runner>();
+    w.Frame();  // frame 1
+    r->StartRoutine(r->WaitHalf());
+    w.Frames(29);
+    EXPECT_TRUE(r->resumedAt.empty());
+    w.Frame();  // frame 31: 30 frames = 0.5 s after the start at frame 1
+    ASSERT_EQ(r->resumedAt.size(), 1u);
+    EXPECT_EQ(r->resumedAt[0], 31);
+}
+
+TEST(Routines, RunAtOnceUntilFirstWaitAndNextFrameWaitsAFrame) {
+    test::TestWorld w;
+    Runner* r = w.Create("o")->AddComponent<Runner>();
+    r->StartRoutine(r->Parent());
+    EXPECT_EQ(r->marks, (std::vector<std::string>{"parent-start", "child-start"}));
+    w.Simulate(0.2);
+    EXPECT_EQ(std::count(r->marks.begin(), r->marks.end(), "parent-end"), 1);
+    r->StartRoutine(r->Forever());
+    EXPECT_TRUE(r->resumedAt.empty());
+    w.Frames(3);
+    EXPECT_EQ(r->resumedAt.size(), 3u);
+}
+
+TEST(Routines, EndOfFrameWaitsResumeAfterDrawing) {
+    test::TestWorld w;
+    Runner* r = w.Create("o")->AddComponent<Runner>();
+    w.Frame();
+    r->marks.clear();
+    r->StartRoutine(r->EndOfFrame());
+    w.Frame();
+    // After-frame hooks (phase 9) come before drawing; the routine resumes after it.
+    EXPECT_EQ(r->marks, (std::vector<std::string>{"after", "end"}));
+}
+
+TEST(Routines, StoppedByNameAndByDeactivationButDelayedCallsGoOn) {
+    test::TestWorld w;
+    SceneObject* o = w.Create("o");
+    Runner* r = o->AddComponent<Runner>();
+    r->StartRoutine(r->Forever(), "SkillRotate");
+    w.Frames(2);
+    r->StopRoutine("SkillRotate");
+    w.Frames(2);
+    EXPECT_EQ(r->resumedAt.size(), 2u);
+
+    r->StartRoutine(r->Forever());
+    r->CallLater("Ping", 0.1f);
+    o->SetActive(false);
+    w.Simulate(0.5);
+    EXPECT_EQ(r->resumedAt.size(), 2u);  // the routine stopped with its object
+    EXPECT_EQ(r->calls, 1);              // the delayed call did not
+    o->SetActive(true);
+    w.Frames(2);
+    EXPECT_EQ(r->resumedAt.size(), 2u);  // stopped routines stay stopped
+    EXPECT_EQ(w.loop().scheduler().runningCount(), 0u);
+}
+
+TEST(Routines, ConditionWaitResumesWhenTrue) {
+    test::TestWorld w;
+    Runner* r = w.Create("o")->AddComponent<Runner>();
+    bool flag = false;
+    r->StartRoutine(r->Until(&flag));
+    w.Frames(3);
+    auto resumed = [&] { return std::count(r->marks.begin(), r->marks.end(), "until"); };
+    EXPECT_EQ(resumed(), 0);
+    flag = true;
+    w.Frame();
+    EXPECT_EQ(resumed(), 1);
+    w.Frames(2);
+    EXPECT_EQ(resumed(), 1);
+}
+
+TEST(DelayedCallsTest, CallRepeatingCadenceCancelAndPending) {
+    test::TestWorld w(50);
+    Runner* r = w.Create("o")->AddComponent<Runner>();
+    r->CallRepeating("Ping", 0.2f, 0.1f);
+    EXPECT_TRUE(r->IsCallPending("Ping"));
+    w.Simulate(0.5);
+    // 0.2, 0.3, 0.4, 0.5
+    ASSERT_EQ(r->calls, 4);
+    for (size_t i = 0; i < r->callTimes.size(); ++i) EXPECT_NEAR(r->callTimes[i], 0.2 + 0.1 * i, 1e-4);
+    r->CancelCalls("Ping");
+    EXPECT_FALSE(r->IsCallPending("Ping"));
+    w.Simulate(0.5);
+    EXPECT_EQ(r->calls, 4);
+}
+
+TEST(DelayedCallsTest, UnknownNameIsSkippedAndDestroyDropsCalls) {
+    test::TestWorld w;
+    SceneObject* o = w.Create("o");
+    Runner* r = o->AddComponent<Runner>();
+    const int warnings = Log::WarningCount();
+    r->CallLater("NoSuchMethod", 0.1f);
+    EXPECT_GT(Log::WarningCount(), warnings);
+    EXPECT_FALSE(r->IsCallPending());
+    r->CallLater("Ping", 0.1f);
+    w.loop().Destroy(o);
+    w.Simulate(0.3);  // would crash or call into freed memory if the call survived
+    EXPECT_EQ(w.loop().delayedCalls().pendingCount(), 0u);
+}

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/MainLoop.h"
+#include "support/TestWorld.h"
+
+using namespace engine;
+
+namespace {
+void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+}  // namespace
+
+TEST(Space, RotationAboutYTurnsForwardTowardRightAndXPitchesDown) {
+    ExpectNear(QuatFromEuler({0, 90, 0}) * kForward, {1, 0, 0});
+    ExpectNear(QuatFromEuler({0, 30, 0}) * kForward, {std::sin(glm::radians(30.f)), 0, std::cos(glm::radians(30.f))});
+    ExpectNear(QuatFromEuler({90, 0, 0}) * kForward, {0, -1, 0});
+}
+
+TEST(Space, EulerRoundTripsIntoZeroTo360) {
+    const Vec3 cases[] = {{0, 0, 0}, {10, 20, 30}, {350, 181, 5}, {45, 270, 359}, {80, 10, 120}, {300, 90, 45}};
+    for (const Vec3& e : cases) {
+        const Vec3 back = EulerFromQuat(QuatFromEuler(e));
+        // Same rotation, and each angle in range.
+        EXPECT_LT(AngleBetween(QuatFromEuler(back), QuatFromEuler(e)), 0.05f) << e.x << "," << e.y << "," << e.z;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GE(back[i], 0.0f);
+            EXPECT_LT(back[i], 360.0f);
+        }
+        if (e.x < 89 || e.x > 271) ExpectNear(back, e, 0.05f);
+    }
+    ExpectNear(EulerFromQuat(QuatFromEuler({0, -90, 0})), {0, 270, 0}, 0.01f);
+}
+
+TEST(Space, HeadingTowardGroundAngleIsNinetyMinusAngleAboutY) {
+    // Ground angles are measured from +x toward +z.
+    for (float a : {0.f, 30.f, 90.f, 135.f, 200.f, 315.f}) {
+        const Vec3 f = QuatFromEuler({0, 90 - a, 0}) * kForward;
+        ExpectNear(f, {std::cos(glm::radians(a)), 0, std::sin(glm::radians(a))});
+    }
+}
+
+TEST(Space, LookRotationGuardsZeroAndVerticalDirections) {
+    const Quat q0 = LookRotation({0, 0, 0});
+    EXPECT_FALSE(std::isnan(q0.w));
+    const Quat up = LookRotation({0, 1, 0});
+    ExpectNear(up * kForward, {0, 1, 0});
+    const Quat down = LookRotation({0, -5, 0});
+    ExpectNear(down * kForward, {0, -1, 0});
+}
+
+TEST(TransformTest, ParentingKeepsWorldOrLocal) {
+    test::TestWorld w;
+    SceneObject* parent = w.Create("parent");
+    parent->transform().SetPosition({10, 0, 0});
+    parent->transform().SetEulerAngles({0, 90, 0});
+    parent->transform().SetLocalScale({2, 2, 2});
+    SceneObject* child = w.Create("child");
+    child->transform().SetPosition({0, 0, 5});
+
+    child->transform().SetParent(&parent->transform(), true);
+    ExpectNear(child->transform().position(), {0, 0, 5});
+    ExpectNear(child->transform().localPosition(), {-2.5f, 0, -5.0f});  // (0,0,5)-(10,0,0) rotated by -90, halved
+
+    SceneObject* other = w.Create("other");
+    other->transform().SetLocalPosition({0, 0, 1});
+    other->transform().SetParent(&parent->transform(), false);
+    ExpectNear(other->transform().localPosition(), {0, 0, 1});
+    ExpectNear(other->transform().position(), {12, 0, 0});  // forward of parent is +x, scaled by 2
+    ExpectNear(other->transform().forward(), {1, 0, 0});
+
+    ExpectNear(parent->transform().InverseTransformPoint(parent->transform().TransformPoint({1, 2, 3})), {1, 2, 3});
+    EXPECT_EQ(parent->transform().childCount(), 2);
+    EXPECT_EQ(parent->transform().GetChild(1), &other->transform());
+    other->transform().SetSiblingIndex(0);
+    EXPECT_EQ(parent->transform().GetChild(0), &other->transform());
+    EXPECT_EQ(parent->transform().Find("child"), &child->transform());
+}
+
+TEST(TransformTest, LookAtFacesTarget) {
+    test::TestWorld w;
+    SceneObject* o = w.Create("o");
+    o->transform().SetPosition({1, 0, 1});
+    o->transform().LookAt(Vec3(1, 0, 5));
+    ExpectNear(o->transform().forward(), {0, 0, 1});
+    o->transform().LookAt(Vec3(-3, 0, 1));
+    ExpectNear(o->transform().forward(), {-1, 0, 0});
+    EXPECT_NEAR(o->transform().eulerAngles().y, 270.0f, 1e-3f);
+}
+
+TEST(TransformTest, ReparentingRefusesCycles) {
+    test::TestWorld w;
+    SceneObject* a = w.Create("a");
+    SceneObject* b = w.Create("b", &a->transform());
+    a->transform().SetParent(&b->transform());
+    EXPECT_EQ(a->transform().parent(), nullptr);
+    EXPECT_EQ(b->transform().parent(), &a->transform());
+}
