@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <set>
 #include <string>
 #include <variant>
 
@@ -8,22 +9,26 @@ namespace engine {
 /// Int, float and string values by key, kept in one JSON file (a flat object). Saving writes a temporary
 /// file, syncs it and renames it over the old one, so a crash leaves the old or the new file intact.
 /// A damaged file is set aside under a new name, reported with its path, and the values start empty.
+/// Until Open() the store lives in memory only and Save() writes nothing.
 class StoredSettings {
 public:
-    /// The process-wide store used by the game.
+    /// The process-wide store used by the game. Its unsaved values are flushed at a clean exit.
     static StoredSettings& Get();
 
     /// Opens (and reads) the file at `path`; "" means the default
     /// $XDG_DATA_HOME/timberhold/settings.json (or ~/.local/share/timberhold/settings.json).
-    /// Returns false when the file was damaged (it was set aside and the store is empty).
+    /// Returns false when the file was damaged (it was set aside and the store is empty) or could not
+    /// be read (then Save() refuses to replace it until it reads again).
     bool Open(const std::string& path = "");
     const std::string& path() const { return path_; }
     static std::string DefaultPath();
 
+    /// A value of another type than asked reads as the default.
     int GetInt(const std::string& key, int defaultValue = 0) const;
     float GetFloat(const std::string& key, float defaultValue = 0.0f) const;
     std::string GetString(const std::string& key, const std::string& defaultValue = "") const;
     void SetInt(const std::string& key, int value);
+    /// NaN and infinities have no JSON form: they are refused with a warning.
     void SetFloat(const std::string& key, float value);
     void SetString(const std::string& key, const std::string& value);
     bool Has(const std::string& key) const;
@@ -38,9 +43,18 @@ public:
 
 private:
     using Value = std::variant<int, float, std::string>;
+    enum class ReadResult { Ok, Missing, Damaged, Failed };
+
+    ReadResult ReadInto(std::map<std::string, Value>& out);
+    void Changed(const std::string& key);
+
     std::map<std::string, Value> values_;
     std::string path_;
     bool dirty_ = false;
+    // The file exists but could not be read: keep what it holds until it can be merged.
+    bool unread_ = false;
+    bool clearedWhileUnread_ = false;
+    std::set<std::string> touchedWhileUnread_;
 };
 
 }  // namespace engine

@@ -1,0 +1,409 @@
+#include "engine/io/StoredSettings.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+std::string ParentDir(const std::string& path) {
+    fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+/// 1-based line and column of the byte nlohmann reports (it counts the offending byte itself).
+void LineColumn(const std::string& text, std::size_t byte, std::size_t& line, std::size_t& column) {
+    std::size_t end = byte == 0 ? 0 : std::min(byte - 1, text.size());
+    line = 1;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    column = end - lineStart + 1;
+}
+
+/// nlohmann's message without its "[json.exception...] parse error at line L, column C: " prefix.
+std::string ParseReason(const char* what) {
+    std::string text = what;
+    std::size_t at = text.find("column ");
+    if (at != std::string::npos) {
+        std::size_t colon = text.find(": ", at);
+        if (colon != std::string::npos) return text.substr(colon + 2);
+    }
+    return text;
+}
+
+const char* JsonTypeName(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::array: return "an array";
+        case Json::value_t::object: return "an object";
+        case Json::value_t::binary: return "binary";
+        default: return "a number out of range";
+    }
+}
+
+/// Shortest text that reads back as the same float, always with a fraction or an exponent so it
+/// reads back as a float rather than an int.
+std::string FloatText(float value) {
+    std::string text = fmt::format("{}", value);
+    if (text.find_first_of(".eE") == std::string::npos) text += ".0";
+    return text;
+}
+
+std::string ValueText(const std::variant<int, float, std::string>& value) {
+    if (auto* i = std::get_if<int>(&value)) return fmt::format("{}", *i);
+    if (auto* f = std::get_if<float>(&value)) return FloatText(*f);
+    return Json(std::get<std::string>(value)).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+enum class FileRead { Ok, Missing, Failed };
+
+FileRead ReadWholeFile(const std::string& path, std::string& out, int& err) {
+    out.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        err = errno;
+        return err == ENOENT ? FileRead::Missing : FileRead::Failed;
+    }
+    char buffer[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            ::close(fd);
+            return FileRead::Failed;
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return FileRead::Ok;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool SyncDir(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+/// Moves a damaged file to "<path>.damaged-<UTC time>" (with a counter if taken); "" when that failed.
+std::string SetAside(const std::string& path) {
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    std::string base = path + ".damaged-" + stamp;
+    std::string target = base;
+    struct stat st {};
+    for (int n = 2; ::lstat(target.c_str(), &st) == 0; ++n) target = base + "-" + std::to_string(n);
+    if (::rename(path.c_str(), target.c_str()) != 0) return "";
+    SyncDir(ParentDir(path));
+    return target;
+}
+
+}  // namespace
+
+StoredSettings& StoredSettings::Get() {
+    // Never destroyed, so the exit flush cannot meet a dead store whatever the order of static teardown.
+    static StoredSettings* instance = [] {
+        auto* store = new StoredSettings();
+        std::atexit([] {
+            StoredSettings& s = Get();
+            if (s.dirty() && !s.path().empty()) s.Save();
+        });
+        return store;
+    }();
+    return *instance;
+}
+
+std::string StoredSettings::DefaultPath() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    std::string base;
+    // Relative values are to be ignored, as the XDG rules say.
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home && home[0]) {
+            base = home;
+        } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
+            base = pw->pw_dir;
+        } else {
+            base = ".";
+        }
+        base += "/.local/share";
+    }
+    return base + "/timberhold/settings.json";
+}
+
+StoredSettings::ReadResult StoredSettings::ReadInto(std::map<std::string, Value>& out) {
+    out.clear();
+    std::string text;
+    int err = 0;
+    switch (ReadWholeFile(path_, text, err)) {
+        case FileRead::Missing: return ReadResult::Missing;
+        case FileRead::Failed:
+            Log::Error("settings file {} could not be read ({}); it is left as it is", path_, ErrnoText(err));
+            return ReadResult::Failed;
+        case FileRead::Ok: break;
+    }
+
+    std::string problem;
+    Json doc;
+    try {
+        doc = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        std::size_t line = 0, column = 0;
+        LineColumn(text, e.byte, line, column);
+        problem = fmt::format("{}:{}:{}: {}", path_, line, column, ParseReason(e.what()));
+    }
+    if (problem.empty() && !doc.is_object()) {
+        problem = fmt::format("{}: expected an object of key to value, found {}", path_,
+                              doc.is_array() ? "an array" : doc.type_name());
+    }
+    if (problem.empty()) {
+        for (const auto& [key, value] : doc.items()) {
+            if (value.is_string()) {
+                out[key] = value.get<std::string>();
+            } else if (value.is_number_integer() && !value.is_number_unsigned()) {
+                auto n = value.get<std::int64_t>();
+                if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) {
+                    problem = fmt::format("{}: value of \"{}\" is out of the int range", path_, key);
+                    break;
+                }
+                out[key] = static_cast<int>(n);
+            } else if (value.is_number_unsigned()) {
+                auto n = value.get<std::uint64_t>();
+                if (n > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+                    problem = fmt::format("{}: value of \"{}\" is out of the int range", path_, key);
+                    break;
+                }
+                out[key] = static_cast<int>(n);
+            } else if (value.is_number_float()) {
+                double d = value.get<double>();
+                float f = static_cast<float>(d);
+                if (!std::isfinite(d) || !std::isfinite(f)) {
+                    problem = fmt::format("{}: value of \"{}\" is out of the float range", path_, key);
+                    break;
+                }
+                out[key] = f;
+            } else {
+                problem = fmt::format("{}: value of \"{}\" is {}; only ints, floats and strings are stored",
+                                      path_, key, JsonTypeName(value));
+                break;
+            }
+        }
+    }
+    if (problem.empty()) return ReadResult::Ok;
+
+    out.clear();
+    std::string aside = SetAside(path_);
+    if (aside.empty()) {
+        Log::Error("settings file {} is damaged ({}); it could not be set aside ({}); starting from defaults",
+                   path_, problem, ErrnoText(errno));
+    } else {
+        Log::Error("settings file {} is damaged ({}); kept as {}; starting from defaults", path_, problem, aside);
+    }
+    return ReadResult::Damaged;
+}
+
+bool StoredSettings::Open(const std::string& path) {
+    path_ = path.empty() ? DefaultPath() : path;
+    values_.clear();
+    dirty_ = false;
+    unread_ = false;
+    clearedWhileUnread_ = false;
+    touchedWhileUnread_.clear();
+    switch (ReadInto(values_)) {
+        case ReadResult::Ok:
+        case ReadResult::Missing: return true;
+        case ReadResult::Damaged: return false;
+        case ReadResult::Failed:
+            unread_ = true;
+            return false;
+    }
+    return false;
+}
+
+int StoredSettings::GetInt(const std::string& key, int defaultValue) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    const int* v = std::get_if<int>(&it->second);
+    return v ? *v : defaultValue;
+}
+
+float StoredSettings::GetFloat(const std::string& key, float defaultValue) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    const float* v = std::get_if<float>(&it->second);
+    return v ? *v : defaultValue;
+}
+
+std::string StoredSettings::GetString(const std::string& key, const std::string& defaultValue) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    const std::string* v = std::get_if<std::string>(&it->second);
+    return v ? *v : defaultValue;
+}
+
+void StoredSettings::Changed(const std::string& key) {
+    dirty_ = true;
+    if (unread_) touchedWhileUnread_.insert(key);
+}
+
+void StoredSettings::SetInt(const std::string& key, int value) {
+    values_[key] = value;
+    Changed(key);
+}
+
+void StoredSettings::SetFloat(const std::string& key, float value) {
+    // Writing it would make the whole file unreadable on the next start.
+    if (!std::isfinite(value)) {
+        Log::Warning("stored setting \"{}\" not set: {} has no stored form", key, value);
+        return;
+    }
+    values_[key] = value;
+    Changed(key);
+}
+
+void StoredSettings::SetString(const std::string& key, const std::string& value) {
+    values_[key] = value;
+    Changed(key);
+}
+
+bool StoredSettings::Has(const std::string& key) const { return values_.count(key) != 0; }
+
+void StoredSettings::Delete(const std::string& key) {
+    if (values_.erase(key) != 0 || unread_) Changed(key);
+}
+
+void StoredSettings::DeleteAll() {
+    if (!values_.empty() || unread_) dirty_ = true;
+    values_.clear();
+    if (unread_) {
+        clearedWhileUnread_ = true;
+        touchedWhileUnread_.clear();
+    }
+}
+
+bool StoredSettings::Save() {
+    if (path_.empty()) return true;
+
+    if (unread_) {
+        // The file held values we never saw: merge them in before replacing it, or leave it alone.
+        std::map<std::string, Value> onDisk;
+        ReadResult result = ReadInto(onDisk);
+        if (result == ReadResult::Failed) {
+            Log::Error("settings not saved: {} could not be read, so it is not replaced", path_);
+            return false;
+        }
+        if (result == ReadResult::Ok && !clearedWhileUnread_) {
+            for (auto& [key, value] : onDisk) {
+                if (!touchedWhileUnread_.count(key)) values_.emplace(key, std::move(value));
+            }
+        }
+        unread_ = false;
+        clearedWhileUnread_ = false;
+        touchedWhileUnread_.clear();
+    }
+
+    std::string text = "{";
+    bool first = true;
+    for (const auto& [key, value] : values_) {
+        text += first ? "\n  " : ",\n  ";
+        first = false;
+        text += Json(key).dump(-1, ' ', false, Json::error_handler_t::replace);
+        text += ": ";
+        text += ValueText(value);
+    }
+    text += first ? "}\n" : "\n}\n";
+
+    const std::string dir = ParentDir(path_);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        Log::Error("settings not saved to {}: cannot create folder {} ({})", path_, dir, ec.message());
+        return false;
+    }
+
+    const std::string temp = path_ + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        Log::Error("settings not saved to {}: cannot create {} ({})", path_, temp, ErrnoText(errno));
+        return false;
+    }
+    // Synced before the rename: otherwise a crash could leave the new name pointing at empty blocks.
+    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        Log::Error("settings not saved to {}: writing {} failed ({})", path_, temp, ErrnoText(err));
+        return false;
+    }
+    if (::rename(temp.c_str(), path_.c_str()) != 0) {
+        err = errno;
+        ::unlink(temp.c_str());
+        Log::Error("settings not saved to {}: rename from {} failed ({})", path_, temp, ErrnoText(err));
+        return false;
+    }
+    // The rename itself lives in the folder: sync it so the new file survives a power cut.
+    if (!SyncDir(dir)) Log::Warning("settings saved to {} but its folder could not be synced", path_);
+    dirty_ = false;
+    return true;
+}
+
+void StoredSettings::ResetForTests() {
+    values_.clear();
+    path_.clear();
+    dirty_ = false;
+    unread_ = false;
+    clearedWhileUnread_ = false;
+    touchedWhileUnread_.clear();
+}
+
+}  // namespace engine

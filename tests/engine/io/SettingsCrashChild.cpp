@@ -1,0 +1,31 @@
+// Saves ever-growing values in a loop until it is killed. Usage: settings_crash_child <file> <ready-fd>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "CrashPayload.h"
+#include "engine/core/Log.h"
+#include "engine/io/StoredSettings.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) return 2;
+    engine::Log::SetLevel(engine::LogLevel::Off);
+    engine::StoredSettings store;
+    // A damaged or unreadable file here is exactly the fault the test looks for.
+    if (!store.Open(argv[1])) return 3;
+    int n = store.GetInt("counter", 0);
+
+    int ready = std::atoi(argv[2]);
+    char byte = 1;
+    if (::write(ready, &byte, 1) != 1) return 4;
+    ::close(ready);
+
+    for (;;) {
+        ++n;
+        store.SetInt("counter", n);
+        store.SetString("payload", CrashPayload(n));
+        store.SetFloat("half", static_cast<float>(n) * 0.5f);
+        if (!store.Save()) return 5;
+    }
+}
