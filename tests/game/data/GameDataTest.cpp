@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "game/data/DataManager.h"
+#include "game/data/GameData.h"
+
+using game::DataManager;
+using game::GameData;
+
+namespace {
+GameData Parse(const std::string& text) {
+    GameData gd;
+    const std::string error = DataManager::ParseObject(text, "game_data", gd);
+    EXPECT_EQ(error, "");
+    gd.Init();
+    return gd;
+}
+}  // namespace
+
+TEST(GameData, ReadsEveryRecordByName) {
+    GameData gd = Parse(R"({
+        "levels": [{"id": 1, "showAd": 0}, {"id": 2, "showAd": 1}],
+        "adsConfig": {"masterSwitch": 1, "retryAdSeq": [2, 7, 4], "retryAdPeriod": 3,
+                      "noNextLevelAdsDays": 2, "nextLevelSafeDuration": 30},
+        "userConfig": {"minTouchRadius": 5.5, "maxTouchRadius": 200},
+        "beasts": [{}, {}],
+        "trees": [{"nameStr": "TreeHeight", "count": 3}, {"nameStr": "TreeMid"}],
+        "somethingNew": true})");
+    ASSERT_EQ(gd.levels.size(), 2u);
+    EXPECT_EQ(gd.levels[1].showAd, 1);
+    EXPECT_EQ(gd.adsConfig.retryAdPeriod, 3);
+    EXPECT_FLOAT_EQ(gd.userConfig.minTouchRadius, 5.5f);
+    EXPECT_EQ(gd.beasts.size(), 2u);
+    ASSERT_EQ(gd.trees.size(), 2u);
+    EXPECT_EQ(gd.trees[0].count, 3);
+    EXPECT_EQ(gd.trees[1].nameStr, "TreeMid");
+    EXPECT_EQ(gd.trees[1].count, 0);
+    EXPECT_EQ(gd.maxRetryAdSeqId, 7);
+}
+
+TEST(GameData, MaxRetryAdSeqIdKeepsAGreaterReadValue) {
+    EXPECT_EQ(Parse(R"({"maxRetryAdSeqId": 9, "adsConfig": {"retryAdSeq": [2, 7, 4]}})").maxRetryAdSeqId, 9);
+    EXPECT_EQ(Parse(R"({})").maxRetryAdSeqId, 0);
+}
+
+TEST(GameData, LevelsByPositionAndDistinctIds) {
+    GameData gd = Parse(R"({"levels": [{"id": 10}, {"id": 20, "showAd": 1}, {"id": 10, "showAd": 5}]})");
+    EXPECT_EQ(gd.GetLevelData(3).id, 10);  // by position, not by id
+    EXPECT_EQ(gd.GetLevelData(3).showAd, 5);
+    EXPECT_EQ(gd.GetLevelData(2).id, 20);
+    EXPECT_EQ(gd.GetLevelData(4).id, 0);  // beyond the data: blank
+    EXPECT_EQ(gd.GetLevelData(4).showAd, 0);
+    EXPECT_EQ(gd.GetLevelData(0).id, 0);
+    ASSERT_EQ(gd.levelDict.size(), 2u);  // the duplicate id counts once, the later entry wins
+    EXPECT_EQ(gd.levelDict[10].showAd, 5);
+
+    GameData two = Parse(R"({"levels": [{"id": 1}, {"id": 2}]})");
+    EXPECT_EQ(two.GetLevelData(3).id, 0);
+}
+
+TEST(GameData, MalformedTextNamesThePlace) {
+    GameData gd;
+    gd.maxRetryAdSeqId = 3;
+    std::string error = DataManager::ParseObject("{\"levels\": [\n  {\"id\": 1},\n  {\"id\": }\n]}", "game_data", gd);
+    EXPECT_NE(error.find("game_data:3:"), std::string::npos) << error;
+    EXPECT_EQ(gd.maxRetryAdSeqId, 3);  // untouched on failure
+
+    error = DataManager::ParseObject(R"({"levels": [{"id": 1}, {"id": "two"}]})", "game_data", gd);
+    EXPECT_NE(error.find("levels[1].id"), std::string::npos) << error;
+    EXPECT_NE(error.find("integer"), std::string::npos) << error;
+
+    error = DataManager::ParseObject(R"([1, 2])", "game_data", gd);
+    EXPECT_NE(error.find("expected an object"), std::string::npos) << error;
+}
+
+TEST(GameData, MissingResourceIsReportedNotFatal) {
+    GameData gd;
+    const std::string error = DataManager::GetInstance().TryReadObject("no_such_game_data", gd);
+    EXPECT_NE(error.find("no_such_game_data"), std::string::npos) << error;
+    EXPECT_TRUE(DataManager::GetInstance().ReadObject<GameData>("no_such_game_data").levels.empty());
+}
