@@ -76,9 +76,11 @@ public:
     uint32_t generation() const { return generation_; }
     explicit operator bool() const { return IsActive(); }
 
+protected:
+    Tween(uint32_t index, uint32_t generation) : index_(index), generation_(generation) {}
+
 private:
     friend class TweenManager;
-    Tween(uint32_t index, uint32_t generation) : index_(index), generation_(generation) {}
     uint32_t index_ = 0;
     uint32_t generation_ = 0;
 };
