@@ -1,0 +1,197 @@
+#include "app/InputScript.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/io/Resources.h"
+
+namespace app {
+using engine::Input;
+using engine::TouchPhase;
+using engine::Vec2;
+using Json = nlohmann::json;
+
+namespace {
+bool PhaseFromName(const std::string& n, TouchPhase& out) {
+    if (n == "began") out = TouchPhase::Began;
+    else if (n == "moved") out = TouchPhase::Moved;
+    else if (n == "stationary") out = TouchPhase::Stationary;
+    else if (n == "ended") out = TouchPhase::Ended;
+    else if (n == "cancelled" || n == "canceled") out = TouchPhase::Canceled;
+    else return false;
+    return true;
+}
+}  // namespace
+
+bool ParseInputScript(const std::string& text, const std::string& file, std::vector<ScriptAction>& out,
+                      std::string& error) {
+    out.clear();
+    size_t start = 0;
+    int lineNo = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNo;
+        if (line.find_first_not_of(" \t\r") == std::string::npos) {
+            if (end == text.size()) break;
+            continue;
+        }
+        const std::string where = file + ":" + std::to_string(lineNo);
+        Json j;
+        std::string perr;
+        if (!engine::Resources::ParseJson(line, where, j, perr)) {
+            error = perr;
+            return false;
+        }
+        if (!j.is_object()) {
+            error = where + ": each line must be a JSON object";
+            return false;
+        }
+        ScriptAction a;
+        a.line = lineNo;
+        if (!j.contains("t") || !j["t"].is_number() || j["t"].get<double>() < 0) {
+            error = where + ": field \"t\" must be a game time in seconds (a number >= 0)";
+            return false;
+        }
+        a.t = j["t"].get<double>();
+        auto num = [&](const char* key, double& v) {
+            if (!j.contains(key) || !j[key].is_number()) {
+                error = where + ": field \"" + key + "\" must be a number";
+                return false;
+            }
+            v = j[key].get<double>();
+            return true;
+        };
+        if (j.contains("press")) {
+            if (!j["press"].is_string() || j["press"].get<std::string>().find('.') == std::string::npos) {
+                error = where + ": field \"press\" must name a handler such as \"GameManager.GameStart\"";
+                return false;
+            }
+            a.kind = ScriptAction::Kind::Press;
+            a.handler = j["press"].get<std::string>();
+            if (j.contains("arg")) {
+                if (!j["arg"].is_number_integer()) {
+                    error = where + ": field \"arg\" must be an integer";
+                    return false;
+                }
+                a.hasArg = true;
+                a.arg = j["arg"].get<int>();
+            }
+        } else if (j.contains("touch")) {
+            TouchPhase p;
+            if (!j["touch"].is_string() || !PhaseFromName(j["touch"].get<std::string>(), p)) {
+                error = where + ": field \"touch\" must be began, moved, stationary, ended or cancelled";
+                return false;
+            }
+            a.kind = ScriptAction::Kind::Touch;
+            a.phase = j["touch"].get<std::string>();
+            double x, y;
+            if (!num("x", x) || !num("y", y)) return false;
+            a.point = Vec2(static_cast<float>(x), static_cast<float>(y));
+        } else if (j.contains("drag")) {
+            const Json& d = j["drag"];
+            if (!d.is_array() || d.size() != 2 || !d[0].is_number() || !d[1].is_number()) {
+                error = where + ": field \"drag\" must be an offset [dx, dy] in pixels";
+                return false;
+            }
+            a.kind = ScriptAction::Kind::Drag;
+            a.offset = Vec2(d[0].get<float>(), d[1].get<float>());
+            double dur;
+            if (!num("for", dur)) return false;
+            if (dur < 0) {
+                error = where + ": field \"for\" must be >= 0";
+                return false;
+            }
+            a.duration = dur;
+        } else if (j.contains("quit")) {
+            a.kind = ScriptAction::Kind::Quit;
+        } else {
+            error = where + ": a line needs one of \"press\", \"touch\", \"drag\" or \"quit\"";
+            return false;
+        }
+        if (!out.empty() && a.t < out.back().t) {
+            error = where + ": field \"t\" goes back in time (" + std::to_string(a.t) + " after " +
+                    std::to_string(out.back().t) + ")";
+            return false;
+        }
+        out.push_back(a);
+        if (end == text.size()) break;
+    }
+    return true;
+}
+
+bool LoadInputScript(const std::string& file, std::vector<ScriptAction>& out, std::string& error) {
+    std::string text;
+    if (!engine::Resources::ReadFile(file, text)) {
+        error = file + ": input script cannot be read";
+        return false;
+    }
+    return ParseInputScript(text, file, out, error);
+}
+
+ScriptPlayer::ScriptPlayer(std::vector<ScriptAction> actions, Vec2 screenSize, ButtonFinder finder)
+    : actions_(std::move(actions)), finder_(std::move(finder)), screen_(screenSize) {}
+
+void ScriptPlayer::Press(const ScriptAction& a) {
+    Vec2 centre;
+    if (!finder_ || !finder_(a.handler, a.hasArg, a.arg, centre)) {
+        const std::string msg = "input script line " + std::to_string(a.line) + ": no active button bound to " +
+                                a.handler + (a.hasArg ? " with argument " + std::to_string(a.arg) : "");
+        engine::Log::Warning("{}", msg);
+        problems_.push_back(msg);
+        return;
+    }
+    pressFinger_ = nextFinger_++;
+    Input::InjectTouch(pressFinger_, TouchPhase::Began, centre);
+    pressCentre_ = centre;
+}
+
+bool ScriptPlayer::Before(double now) {
+    // A press lifts one frame after it went down, like a quick tap.
+    if (pressFinger_ >= 0 && !pressJustDown_) {
+        Input::InjectTouch(pressFinger_, TouchPhase::Ended, pressCentre_);
+        pressFinger_ = -1;
+    }
+    pressJustDown_ = false;
+    for (auto it = drags_.begin(); it != drags_.end();) {
+        if (!it->moved) {
+            Input::InjectTouch(it->finger, TouchPhase::Moved, it->end);
+            it->moved = true;
+        }
+        if (now + 1e-9 >= it->liftAt) {
+            Input::InjectTouch(it->finger, TouchPhase::Ended, it->end);
+            it = drags_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    while (next_ < actions_.size() && actions_[next_].t <= now + 1e-9) {
+        const ScriptAction& a = actions_[next_++];
+        switch (a.kind) {
+            case ScriptAction::Kind::Quit: return false;
+            case ScriptAction::Kind::Press:
+                Press(a);
+                pressJustDown_ = pressFinger_ >= 0;
+                break;
+            case ScriptAction::Kind::Touch: {
+                TouchPhase p;
+                PhaseFromName(a.phase, p);
+                Input::InjectTouch(0, p, a.point);
+                break;
+            }
+            case ScriptAction::Kind::Drag: {
+                const Vec2 centre = screen_ * 0.5f;
+                ActiveDrag d{nextFinger_++, centre, centre + a.offset, now + a.duration, false};
+                Input::InjectTouch(d.finger, TouchPhase::Began, centre);
+                drags_.push_back(d);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace app
