@@ -49,6 +49,10 @@ int RunHost(const HostOptions& o) {
         return kExitUsage;
     }
     Log::SetLevel(level);
+    if (o.bot) {
+        std::fprintf(stderr, "timberhold: the built-in bot is not part of this build yet; play with --input\n");
+        return kExitUsage;
+    }
     if (!o.headless) {
         std::fprintf(stderr, "timberhold: this build has no desktop window yet; run with --headless\n");
         return kExitUsage;

@@ -1,4 +1,5 @@
-// Saves ever-growing values in a loop until it is killed. Usage: settings_crash_child <file> <ready-fd>
+// Saves ever-growing values in a loop until it is killed: settings_crash_child <file> <ready-fd>
+// Or sets a value in the process-wide store and exits without saving: settings_crash_child --exit <file>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +12,12 @@
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
     engine::Log::SetLevel(engine::LogLevel::Off);
+    if (std::string(argv[1]) == "--exit") {
+        engine::StoredSettings& store = engine::StoredSettings::Get();
+        if (!store.Open(argv[2])) return 3;
+        store.SetInt("counter", store.GetInt("counter") + 1);
+        return 0;
+    }
     engine::StoredSettings store;
     // A damaged or unreadable file here is exactly the fault the test looks for.
     if (!store.Open(argv[1])) return 3;

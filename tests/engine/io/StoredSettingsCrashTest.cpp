@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -54,6 +55,17 @@ std::string ReadText(const std::string& file) {
 
 // A child saves growing values in a loop and is killed at random moments: every time, the file left
 // behind must be one whole save, never older than the one before.
+TEST(StoredSettingsExit, CleanExitFlushesTheProcessStore) {
+    TempDir dir;
+    const std::string file = dir / "settings.json";
+    for (int run = 1; run <= 2; ++run) {
+        int status = std::system(("'" SETTINGS_CRASH_CHILD "' --exit '" + file + "'").c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        nlohmann::json doc = nlohmann::json::parse(ReadText(file), nullptr, false);
+        EXPECT_EQ(doc["counter"], run);
+    }
+}
+
 TEST(StoredSettingsCrash, FileIsAlwaysOneWholeSaveAfterSigkill) {
     TempDir dir;
     const std::string file = dir / "settings.json";
