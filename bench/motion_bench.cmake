@@ -1,0 +1,7 @@
+timberhold_link(${name} engine_tween)
+if(TARGET engine_anim)
+  timberhold_link(${name} engine_anim)
+endif()
+if(TARGET engine_nav)
+  timberhold_link(${name} engine_nav)
+endif()
