@@ -1,0 +1,137 @@
+#include "engine/render/Material.h"
+
+#include <map>
+
+#include "engine/io/Resources.h"
+
+namespace engine {
+
+namespace {
+
+/// Colour fields never carry references; this context only satisfies the codec's signature.
+class NoReferences final : public LoadContext {
+public:
+    void AddReference(const std::string&, std::function<bool(SceneObject*)>) override {}
+};
+
+std::map<std::string, std::shared_ptr<Material>, std::less<>>& Cache() {
+    static std::map<std::string, std::shared_ptr<Material>, std::less<>> cache;
+    return cache;
+}
+
+}  // namespace
+
+const Material::Property* Material::Find(std::string_view name) const {
+    for (const Property& p : properties_)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
+void Material::SetColor(std::string_view property, const Color& c) {
+    ++version_;
+    for (Property& p : properties_) {
+        if (p.name == property) {
+            p.isColor = true;
+            p.color = c;
+            return;
+        }
+    }
+    properties_.push_back(Property{std::string(property), true, c, 0});
+}
+
+Color Material::GetColor(std::string_view property) const {
+    const Property* p = Find(property);
+    return p && p->isColor ? p->color : Color::Clear();
+}
+
+void Material::SetFloat(std::string_view property, float v) {
+    ++version_;
+    for (Property& p : properties_) {
+        if (p.name == property) {
+            p.isColor = false;
+            p.value = v;
+            return;
+        }
+    }
+    properties_.push_back(Property{std::string(property), false, Color(), v});
+}
+
+float Material::GetFloat(std::string_view property) const {
+    const Property* p = Find(property);
+    return p && !p->isColor ? p->value : 0.0f;
+}
+
+bool Material::HasProperty(std::string_view property) const { return Find(property) != nullptr; }
+
+std::shared_ptr<Material> Material::FromJson(const Json& j, const std::string& fileName, std::string* error) {
+    auto fail = [&](const std::string& what) {
+        if (error) *error = fileName + ": " + what;
+        return std::shared_ptr<Material>();
+    };
+    if (!j.is_object()) return fail("a material is an object of properties");
+    auto m = std::make_shared<Material>(fileName);
+    NoReferences noRefs;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        const Json& v = it.value();
+        if (!key.empty() && key[0] == '_') {
+            if (v.is_number()) {
+                m->SetFloat(key, v.get<float>());
+            } else {
+                Color c;
+                std::string err = FieldCodec<Color>::Read(c, v, noRefs);
+                if (!err.empty()) return fail("field \"" + key + "\": " + err);
+                m->SetColor(key, c);
+            }
+        } else if (key == "transparent" || key == "doubleSided" || key == "unlit") {
+            if (!v.is_boolean()) return fail("field \"" + key + "\": expected a bool, got " + v.dump());
+            bool b = v.get<bool>();
+            (key == "transparent" ? m->transparent : key == "doubleSided" ? m->doubleSided : m->unlit) = b;
+        } else if (key == "name") {
+            if (!v.is_string()) return fail("field \"name\": expected a string");
+            m->name = v.get<std::string>();
+        } else {
+            return fail("unknown field \"" + key + "\" (properties start with '_')");
+        }
+    }
+    return m;
+}
+
+std::shared_ptr<Material> Material::Load(std::string_view path, std::string* error) {
+    auto& cache = Cache();
+    auto it = cache.find(path);
+    if (it != cache.end()) return it->second;
+    std::string loadError;
+    const Json* j = Resources::LoadJson(path, &loadError);
+    if (!j) {
+        if (error) *error = loadError.empty() ? "material \"" + std::string(path) + "\" not found" : loadError;
+        return nullptr;
+    }
+    std::shared_ptr<Material> m = FromJson(*j, "resources/" + std::string(path) + ".json", error);
+    if (!m) return nullptr;
+    m->name = std::string(path);
+    cache.emplace(std::string(path), m);
+    return m;
+}
+
+void Material::ClearCache() { Cache().clear(); }
+
+std::string FieldCodec<std::shared_ptr<Material>>::Read(std::shared_ptr<Material>& v, const Json& j,
+                                                         LoadContext&) {
+    std::string error;
+    if (j.is_null()) {
+        v.reset();
+        return {};
+    }
+    if (j.is_string()) {
+        v = Material::Load(j.get<std::string>(), &error);
+        return v ? std::string() : error;
+    }
+    if (j.is_object()) {
+        v = Material::FromJson(j, "inline material", &error);
+        return v ? std::string() : error;
+    }
+    return detail::ReadError("a material path or an object of properties", j);
+}
+
+}  // namespace engine

@@ -1,0 +1,762 @@
+#include "engine/render/RenderSystem.h"
+
+#include <GLES3/gl3.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/BlobShadow.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GlProgram.h"
+#include "engine/render/Light.h"
+#include "engine/render/ParticleEmitter.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/UiDrawList.h"
+
+namespace engine {
+
+namespace {
+
+// ---- shaders ----------------------------------------------------------------------------------
+
+const char* kLitVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMatrix;
+uniform vec2 uHeightRange;
+out vec3 vNormal;
+out vec3 vWorld;
+out float vHeight;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    vNormal = uNormalMatrix * aNormal;
+    float span = max(uHeightRange.y - uHeightRange.x, 1e-5);
+    vHeight = clamp((aPosition.y - uHeightRange.x) / span, 0.0, 1.0);
+    gl_Position = uViewProj * world;
+}
+)";
+
+// Two-tone lighting per face (_ColorDim away from the light, _Color toward it), a gradient toward the
+// mesh's bottom, then the rim: faces seen edge-on take the rim colour, and _FlatRimSize = 1 floods it.
+const char* kLitFragment = R"(
+in vec3 vNormal;
+in vec3 vWorld;
+in float vHeight;
+uniform vec4 uColor;
+uniform vec4 uColorDim;
+uniform vec4 uColorGradient;
+uniform float uGradient;
+uniform float uRimSize;
+uniform vec4 uRimColor;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform float uAmbient;
+uniform vec3 uCameraPos;
+uniform int uUnlit;
+out vec4 fragColor;
+void main() {
+    if (uUnlit == 1) {
+        fragColor = uColor;
+        return;
+    }
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    float lit = smoothstep(-0.1, 0.5, dot(n, uLightDir));
+    vec3 color = mix(uColorDim.rgb * uAmbient, uColor.rgb * uLightColor, lit);
+    color = mix(color, uColorGradient.rgb, uGradient * (1.0 - vHeight));
+    vec3 toEye = normalize(uCameraPos - vWorld);
+    float edge = 1.0 - clamp(dot(n, toEye), 0.0, 1.0);
+    float rim = 0.0;
+    if (uRimSize >= 0.999) rim = 1.0;
+    else if (uRimSize > 0.0001) rim = smoothstep(1.0 - uRimSize, 1.0 - uRimSize + 0.06, edge);
+    color = mix(color, uRimColor.rgb, rim * uRimColor.a);
+    fragColor = vec4(color, uColor.a);
+}
+)";
+
+// Sprites: world positions, a corner coordinate (-1..1) for the round falloff, and a colour.
+const char* kSpriteVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aCorner;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+    vCorner = aCorner;
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+const char* kSpriteFragment = R"(
+in vec2 vCorner;
+in vec4 vColor;
+uniform vec2 uFalloff;
+out vec4 fragColor;
+void main() {
+    float r = length(vCorner);
+    float a = vColor.a * (1.0 - smoothstep(uFalloff.x, uFalloff.y, r));
+    if (a <= 0.0) discard;
+    fragColor = vec4(vColor.rgb, a);
+}
+)";
+
+const char* kUiVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uProjection;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uProjection * vec4(aPosition, 0.0, 1.0);
+}
+)";
+
+const char* kUiFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(uTexture, vUv) * vColor;
+}
+)";
+
+struct SpriteVertex {
+    float x, y, z;
+    float cx, cy;
+    uint32_t rgba;
+};
+
+uint32_t Pack(const Color& c) { return PackRgba(c.r, c.g, c.b, c.a); }
+
+void SetColorUniform(int loc, const Color& c) {
+    if (loc >= 0) glUniform4f(loc, c.r, c.g, c.b, c.a);
+}
+
+}  // namespace
+
+// ---- GL state owned by the system -------------------------------------------------------------
+
+struct RenderSystem::Gpu {
+    bool gles = true;
+    GlProgram lit, sprite, ui;
+    struct LitUniforms {
+        int model, viewProj, normalMatrix, heightRange, color, colorDim, colorGradient, gradient, rimSize, rimColor,
+            lightDir, lightColor, ambient, cameraPos, unlit;
+    } u{};
+    int spriteViewProj = -1, spriteFalloff = -1, uiProjection = -1, uiTexture = -1;
+
+    struct MeshBuffers {
+        std::weak_ptr<Mesh> mesh;
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        uint64_t version = 0;
+        GLsizei indexCount = 0;
+    };
+    std::unordered_map<uint64_t, MeshBuffers> meshes;
+    int sweepCountdown = 120;
+
+    struct Stream {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+    };
+    Stream sprites, uiStream;
+    std::vector<SpriteVertex> spriteVertices;
+    std::vector<uint32_t> spriteIndices;
+
+    struct Texture {
+        GLuint id = 0;
+        uint32_t version = 0;
+        int width = 0, height = 0;
+        int unusedFrames = 0;
+    };
+    std::unordered_map<const UiImage*, Texture> textures;
+    GLuint whiteTexture = 0;
+
+    // Draw target: multisampled colour and depth, resolved into a plain colour buffer that screenshots
+    // read and windows copy from.
+    GLuint msFbo = 0, msColor = 0, msDepth = 0, resolveFbo = 0, resolveColor = 0;
+    int width = 0, height = 0, samples = 0;
+    bool hasFrame = false;
+
+    bool Init(bool isGles, std::string& error);
+    void Release();
+    bool EnsureTarget(int w, int h);
+    const MeshBuffers* Upload(const std::shared_ptr<Mesh>& mesh);
+    void Sweep();
+    GLuint TextureFor(const UiImage* image);
+};
+
+bool RenderSystem::Gpu::Init(bool isGles, std::string& error) {
+    gles = isGles;
+    if (!lit.Build(gles, kLitVertex, kLitFragment, error)) return false;
+    if (!sprite.Build(gles, kSpriteVertex, kSpriteFragment, error)) return false;
+    if (!ui.Build(gles, kUiVertex, kUiFragment, error)) return false;
+    u.model = lit.Uniform("uModel");
+    u.viewProj = lit.Uniform("uViewProj");
+    u.normalMatrix = lit.Uniform("uNormalMatrix");
+    u.heightRange = lit.Uniform("uHeightRange");
+    u.color = lit.Uniform("uColor");
+    u.colorDim = lit.Uniform("uColorDim");
+    u.colorGradient = lit.Uniform("uColorGradient");
+    u.gradient = lit.Uniform("uGradient");
+    u.rimSize = lit.Uniform("uRimSize");
+    u.rimColor = lit.Uniform("uRimColor");
+    u.lightDir = lit.Uniform("uLightDir");
+    u.lightColor = lit.Uniform("uLightColor");
+    u.ambient = lit.Uniform("uAmbient");
+    u.cameraPos = lit.Uniform("uCameraPos");
+    u.unlit = lit.Uniform("uUnlit");
+    spriteViewProj = sprite.Uniform("uViewProj");
+    spriteFalloff = sprite.Uniform("uFalloff");
+    uiProjection = ui.Uniform("uProjection");
+    uiTexture = ui.Uniform("uTexture");
+
+    auto makeStream = [](Stream& s, bool ui) {
+        glGenVertexArrays(1, &s.vao);
+        glGenBuffers(1, &s.vbo);
+        glGenBuffers(1, &s.ibo);
+        glBindVertexArray(s.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
+        if (ui) {
+            const GLsizei stride = sizeof(UiVertex);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, x)));
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, u)));
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                                  reinterpret_cast<void*>(offsetof(UiVertex, rgba)));
+        } else {
+            const GLsizei stride = sizeof(SpriteVertex);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(offsetof(SpriteVertex, x)));
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(offsetof(SpriteVertex, cx)));
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                                  reinterpret_cast<void*>(offsetof(SpriteVertex, rgba)));
+        }
+        glBindVertexArray(0);
+    };
+    makeStream(sprites, false);
+    makeStream(uiStream, true);
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    samples = std::min(4, static_cast<int>(maxSamples));
+    if (samples < 2) samples = 0;
+    return true;
+}
+
+void RenderSystem::Gpu::Release() {
+    lit.Release();
+    sprite.Release();
+    ui.Release();
+    for (auto& [id, m] : meshes) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    meshes.clear();
+    for (Stream* s : {&sprites, &uiStream}) {
+        glDeleteVertexArrays(1, &s->vao);
+        glDeleteBuffers(1, &s->vbo);
+        glDeleteBuffers(1, &s->ibo);
+        *s = Stream{};
+    }
+    for (auto& [img, t] : textures) glDeleteTextures(1, &t.id);
+    textures.clear();
+    if (whiteTexture) glDeleteTextures(1, &whiteTexture);
+    whiteTexture = 0;
+    GLuint fbos[2] = {msFbo, resolveFbo};
+    glDeleteFramebuffers(2, fbos);
+    GLuint rbs[3] = {msColor, msDepth, resolveColor};
+    glDeleteRenderbuffers(3, rbs);
+    msFbo = resolveFbo = msColor = msDepth = resolveColor = 0;
+    width = height = 0;
+    hasFrame = false;
+}
+
+bool RenderSystem::Gpu::EnsureTarget(int w, int h) {
+    if (w == width && h == height && msFbo) return true;
+    GLuint fbos[2] = {msFbo, resolveFbo};
+    glDeleteFramebuffers(2, fbos);
+    GLuint rbs[3] = {msColor, msDepth, resolveColor};
+    glDeleteRenderbuffers(3, rbs);
+    width = w;
+    height = h;
+    hasFrame = false;
+
+    glGenRenderbuffers(1, &msColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+    glGenRenderbuffers(1, &msDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+    glGenFramebuffers(1, &msFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msDepth);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+
+    glGenRenderbuffers(1, &resolveColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, resolveColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glGenFramebuffers(1, &resolveFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor);
+    ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    return ok;
+}
+
+const RenderSystem::Gpu::MeshBuffers* RenderSystem::Gpu::Upload(const std::shared_ptr<Mesh>& mesh) {
+    MeshBuffers& b = meshes[mesh->id()];
+    if (b.vao && b.version == mesh->version()) return &b;
+    if (!mesh->IsValid()) return nullptr;
+    if (!b.vao) {
+        glGenVertexArrays(1, &b.vao);
+        glGenBuffers(1, &b.vbo);
+        glGenBuffers(1, &b.ibo);
+        glBindVertexArray(b.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+        glBindVertexArray(0);
+    }
+    b.mesh = mesh;
+    b.version = mesh->version();
+    const auto& v = mesh->vertices();
+    const auto& n = mesh->normals();
+    std::vector<float> data(v.size() * 6);
+    for (size_t i = 0; i < v.size(); ++i) {
+        Vec3 normal = n.size() == v.size() ? n[i] : Vec3(0, 1, 0);
+        float* d = &data[i * 6];
+        d[0] = v[i].x, d[1] = v[i].y, d[2] = v[i].z;
+        d[3] = normal.x, d[4] = normal.y, d[5] = normal.z;
+    }
+    glBindVertexArray(b.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->triangles().size() * sizeof(uint32_t)),
+                 mesh->triangles().data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    b.indexCount = static_cast<GLsizei>(mesh->triangles().size());
+    return &b;
+}
+
+void RenderSystem::Gpu::Sweep() {
+    if (--sweepCountdown > 0) return;
+    sweepCountdown = 120;
+    for (auto it = meshes.begin(); it != meshes.end();) {
+        if (it->second.mesh.expired()) {
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(1, &it->second.vbo);
+            glDeleteBuffers(1, &it->second.ibo);
+            it = meshes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // UI images are plain pointers: forget ones not drawn for a while, so a freed image's address
+    // cannot alias a new one for long.
+    for (auto it = textures.begin(); it != textures.end();) {
+        if (it->second.unusedFrames > 120) {
+            glDeleteTextures(1, &it->second.id);
+            it = textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+GLuint RenderSystem::Gpu::TextureFor(const UiImage* image) {
+    if (!image || image->width <= 0 || image->height <= 0 ||
+        image->pixels.size() < static_cast<size_t>(image->width) * static_cast<size_t>(image->height) * 4)
+        return whiteTexture;
+    Texture& t = textures[image];
+    t.unusedFrames = 0;
+    if (t.id && t.version == image->version && t.width == image->width && t.height == image->height) return t.id;
+    if (!t.id) glGenTextures(1, &t.id);
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width, image->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image->pixels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    t.version = image->version;
+    t.width = image->width;
+    t.height = image->height;
+    return t.id;
+}
+
+// ---- the system -------------------------------------------------------------------------------
+
+RenderSystem::RenderSystem(MainLoop&) {}
+
+RenderSystem::~RenderSystem() { ReleaseGpu(); }
+
+void RenderSystem::ReleaseGpu() {
+    if (!gpu_) return;
+    if (platform_ && platform_->AcquireGraphics()) gpu_->Release();
+    gpu_.reset();
+}
+
+void RenderSystem::SetPlatform(Platform* platform) {
+    if (platform == platform_) return;
+    ReleaseGpu();
+    platform_ = platform;
+}
+
+bool RenderSystem::WillDrawThisFrame() const {
+    return platform_ && (platform_->drawsEveryFrame() || frameRequested_);
+}
+
+namespace {
+template <typename T>
+void AddUnique(std::vector<T*>& list, T* item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+template <typename T>
+void RemoveItem(std::vector<T*>& list, T* item) {
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it != list.end()) list.erase(it);  // keeps draw order stable, so frames repeat exactly
+}
+}  // namespace
+
+void RenderSystem::Add(Renderer* r) { AddUnique(renderers_, r); }
+void RenderSystem::Remove(Renderer* r) { RemoveItem(renderers_, r); }
+void RenderSystem::Add(Camera* c) { AddUnique(cameras_, c); }
+void RenderSystem::Remove(Camera* c) { RemoveItem(cameras_, c); }
+void RenderSystem::Add(Light* l) { AddUnique(lights_, l); }
+void RenderSystem::Remove(Light* l) { RemoveItem(lights_, l); }
+void RenderSystem::Add(BlobShadow* s) { AddUnique(shadows_, s); }
+void RenderSystem::Remove(BlobShadow* s) { RemoveItem(shadows_, s); }
+void RenderSystem::Add(ParticleEmitter* e) { AddUnique(emitters_, e); }
+void RenderSystem::Remove(ParticleEmitter* e) { RemoveItem(emitters_, e); }
+
+void RenderSystem::SubmitUi(const UiDrawList& list) { uiLists_.push_back(&list); }
+
+void RenderSystem::BeforeSceneUnload() { uiLists_.clear(); }
+
+void RenderSystem::Draw() {
+    const bool draw = WillDrawThisFrame();
+    frameRequested_ = false;
+    if (!draw) {
+        uiLists_.clear();
+        return;
+    }
+    if (!platform_->AcquireGraphics()) {
+        uiLists_.clear();
+        return;
+    }
+    if (!gpu_) {
+        auto gpu = std::make_unique<Gpu>();
+        std::string error;
+        if (!gpu->Init(platform_->isGles(), error)) {
+            Log::Error("renderer: shaders failed: {}", error);
+            gpu->Release();
+            platform_ = nullptr;  // nothing can be drawn; stop trying every frame
+            uiLists_.clear();
+            return;
+        }
+        gpu_ = std::move(gpu);
+    }
+    Gpu& g = *gpu_;
+    const int w = std::max(1, platform_->width()), h = std::max(1, platform_->height());
+    if (!g.EnsureTarget(w, h)) {
+        Log::Error("renderer: cannot create a {}x{} draw target", w, h);
+        uiLists_.clear();
+        return;
+    }
+
+    RenderStats stats;
+    stats.drawnFrames = stats_.drawnFrames + 1;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, g.msFbo);
+    glViewport(0, 0, w, h);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+    std::vector<Camera*> cams = cameras_;
+    std::stable_sort(cams.begin(), cams.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    if (cams.empty()) {
+        glClearColor(0.1f, 0.1f, 0.12f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    // The sun: the first enabled light, else a default from the upper left front.
+    Vec3 toLight = glm::normalize(Vec3(-0.4f, 0.85f, -0.35f));
+    Vec3 lightColor(1.0f, 0.97f, 0.9f);
+    float ambient = 1.0f;
+    if (!lights_.empty()) {
+        const Light* l = lights_.front();
+        toLight = -l->transform().forward();
+        lightColor = Vec3(l->color.r, l->color.g, l->color.b) * l->intensity;
+        ambient = l->ambient;
+    }
+
+    bool first = true;
+    for (Camera* cam : cams) {
+        const Color& cc = cam->clearColor;
+        glClearColor(cc.r, cc.g, cc.b, 1.0f);
+        glClear((first ? GL_COLOR_BUFFER_BIT : 0) | GL_DEPTH_BUFFER_BIT);
+        first = false;
+
+        const Mat4 viewProj = cam->projectionMatrix() * cam->viewMatrix();
+        const Vec3 camPos = cam->transform().position();
+        const Vec3 camForward = cam->transform().forward();
+
+        glUseProgram(g.lit.id());
+        glUniformMatrix4fv(g.u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform3f(g.u.lightDir, toLight.x, toLight.y, toLight.z);
+        glUniform3f(g.u.lightColor, lightColor.x, lightColor.y, lightColor.z);
+        glUniform1f(g.u.ambient, ambient);
+        glUniform3f(g.u.cameraPos, camPos.x, camPos.y, camPos.z);
+
+        static const Material kDefault = [] {
+            Material m("default");
+            m.SetColor("_Color", Color(0.85f, 0.85f, 0.85f, 1));
+            return m;
+        }();
+
+        auto drawRenderer = [&](const Renderer* r) {
+            std::shared_ptr<Mesh> mesh = r->drawnMesh();
+            if (!mesh || mesh->triangles().empty()) return;
+            const Gpu::MeshBuffers* buffers = g.Upload(mesh);
+            if (!buffers) return;
+            const Material& m = r->drawMaterial() ? *r->drawMaterial() : kDefault;
+            if (m.doubleSided) {
+                glDisable(GL_CULL_FACE);
+            } else {
+                glEnable(GL_CULL_FACE);
+            }
+            const Mat4& model = r->transform().localToWorldMatrix();
+            glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+            glUniformMatrix4fv(g.u.model, 1, GL_FALSE, glm::value_ptr(model));
+            glUniformMatrix3fv(g.u.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+            const Bounds& b = mesh->bounds();
+            glUniform2f(g.u.heightRange, b.min.y, b.max.y);
+            Color color = m.HasProperty("_Color") ? m.GetColor("_Color") : Color::White();
+            Color dim = m.HasProperty("_ColorDim") ? m.GetColor("_ColorDim")
+                                                    : Color(color.r * 0.62f, color.g * 0.66f, color.b * 0.8f, color.a);
+            SetColorUniform(g.u.color, color);
+            SetColorUniform(g.u.colorDim, dim);
+            if (m.HasProperty("_ColorGradient")) {
+                SetColorUniform(g.u.colorGradient, m.GetColor("_ColorGradient"));
+                glUniform1f(g.u.gradient, m.HasProperty("_GradientAmount") ? m.GetFloat("_GradientAmount") : 0.6f);
+            } else {
+                glUniform1f(g.u.gradient, 0.0f);
+            }
+            glUniform1f(g.u.rimSize, m.GetFloat("_FlatRimSize"));
+            SetColorUniform(g.u.rimColor, m.HasProperty("_RimColor") ? m.GetColor("_RimColor")
+                                                                     : Color(1.0f, 1.0f, 0.97f, 0.85f));
+            glUniform1i(g.u.unlit, m.unlit ? 1 : 0);
+            glBindVertexArray(buffers->vao);
+            glDrawElements(GL_TRIANGLES, buffers->indexCount, GL_UNSIGNED_INT, nullptr);
+            ++stats.sceneDrawCalls;
+            stats.triangles += buffers->indexCount / 3;
+        };
+
+        // Opaque objects in registration order.
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glFrontFace(GL_CW);  // front faces are clockwise on screen
+        glCullFace(GL_BACK);
+        std::vector<std::pair<float, const Renderer*>> transparent;
+        for (const Renderer* r : renderers_) {
+            const Material* m = r->drawMaterial();
+            if (m && m->transparent) {
+                transparent.emplace_back(glm::dot(r->worldBounds().center() - camPos, camForward), r);
+                continue;
+            }
+            drawRenderer(r);
+        }
+
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+
+        // Blob shadows and particles share one sprite stream.
+        auto flushSprites = [&](float inner, float outer) {
+            if (g.spriteIndices.empty()) return;
+            glUseProgram(g.sprite.id());
+            glUniformMatrix4fv(g.spriteViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+            glUniform2f(g.spriteFalloff, inner, outer);
+            glBindVertexArray(g.sprites.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, g.sprites.vbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.spriteVertices.size() * sizeof(SpriteVertex)),
+                         g.spriteVertices.data(), GL_STREAM_DRAW);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.spriteIndices.size() * sizeof(uint32_t)),
+                         g.spriteIndices.data(), GL_STREAM_DRAW);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.spriteIndices.size()), GL_UNSIGNED_INT, nullptr);
+            ++stats.sceneDrawCalls;
+            stats.triangles += static_cast<int>(g.spriteIndices.size() / 3);
+            g.spriteVertices.clear();
+            g.spriteIndices.clear();
+        };
+        auto addSprite = [&](const Vec3& center, const Vec3& axisU, const Vec3& axisV, uint32_t rgba) {
+            uint32_t base = static_cast<uint32_t>(g.spriteVertices.size());
+            const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            for (const auto& c : corners) {
+                Vec3 p = center + axisU * c[0] + axisV * c[1];
+                g.spriteVertices.push_back(SpriteVertex{p.x, p.y, p.z, c[0], c[1], rgba});
+            }
+            g.spriteIndices.insert(g.spriteIndices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        };
+
+        for (const BlobShadow* s : shadows_) {
+            Vec3 p = s->transform().position() + s->offset;
+            float height = std::max(0.0f, p.y - s->groundHeight);
+            float fade = s->fadeHeight > 0 ? std::clamp(1.0f - height / s->fadeHeight, 0.0f, 1.0f) : 1.0f;
+            if (fade <= 0 || s->radius <= 0) continue;
+            float r = s->radius * (0.6f + 0.4f * fade);
+            Vec3 c(p.x, s->groundHeight + 0.02f, p.z);
+            addSprite(c, Vec3(r, 0, 0), Vec3(0, 0, r), Pack(Color(0.08f, 0.1f, 0.18f, s->opacity * fade)));
+        }
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -4.0f);
+        flushSprites(0.25f, 1.0f);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+
+        // Transparent objects far to near, depth-tested against the opaque scene.
+        std::stable_sort(transparent.begin(), transparent.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        if (!transparent.empty()) {
+            glUseProgram(g.lit.id());
+            for (const auto& [d, r] : transparent) drawRenderer(r);
+            glDisable(GL_CULL_FACE);
+        }
+
+        const Vec3 camRight = cam->transform().right(), camUp = cam->transform().up();
+        for (const ParticleEmitter* e : emitters_) {
+            for (const ParticleEmitter::Particle& p : e->particles()) {
+                float size = e->SizeOf(p) * 0.5f;
+                if (size <= 0) continue;
+                addSprite(p.position, camRight * size, camUp * size, Pack(e->ColorOf(p)));
+            }
+        }
+        flushSprites(0.55f, 1.0f);
+    }
+
+    // UI over everything, one draw call per command.
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (auto& [img, t] : g.textures) ++t.unusedFrames;
+    if (!uiLists_.empty()) {
+        glUseProgram(g.ui.id());
+        Mat4 projection = glm::ortho(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h), -1.0f, 1.0f);
+        glUniformMatrix4fv(g.uiProjection, 1, GL_FALSE, glm::value_ptr(projection));
+        glUniform1i(g.uiTexture, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindVertexArray(g.uiStream.vao);
+        for (const UiDrawList* list : uiLists_) {
+            if (list->commands.empty() || list->vertices.empty()) continue;
+            glBindBuffer(GL_ARRAY_BUFFER, g.uiStream.vbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list->vertices.size() * sizeof(UiVertex)),
+                         list->vertices.data(), GL_STREAM_DRAW);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list->indices.size() * sizeof(uint32_t)),
+                         list->indices.data(), GL_STREAM_DRAW);
+            for (const UiDrawCommand& cmd : list->commands) {
+                if (cmd.indexCount == 0 || static_cast<size_t>(cmd.firstIndex) + cmd.indexCount > list->indices.size())
+                    continue;
+                glBindTexture(GL_TEXTURE_2D, g.TextureFor(cmd.texture));
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.indexCount), GL_UNSIGNED_INT,
+                               reinterpret_cast<void*>(static_cast<uintptr_t>(cmd.firstIndex) * sizeof(uint32_t)));
+                ++stats.uiDrawCalls;
+            }
+        }
+    }
+    uiLists_.clear();
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+
+    // Resolve the samples into the readable buffer, and show it in the window.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.msFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.resolveFbo);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (platform_->hasWindow()) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.resolveFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    g.hasFrame = true;
+    g.Sweep();
+    stats_ = stats;
+}
+
+bool RenderSystem::ReadPixels(Image& out) {
+    if (!gpu_ || !gpu_->hasFrame || !platform_ || !platform_->AcquireGraphics()) return false;
+    Gpu& g = *gpu_;
+    out.width = g.width;
+    out.height = g.height;
+    out.pixels.resize(static_cast<size_t>(g.width) * static_cast<size_t>(g.height) * 4);
+    std::vector<uint8_t> raw(out.pixels.size());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.resolveFbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, g.width, g.height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    // GL's first row is the bottom one; images start at the top.
+    const size_t row = static_cast<size_t>(g.width) * 4;
+    for (int y = 0; y < g.height; ++y)
+        std::copy_n(&raw[static_cast<size_t>(g.height - 1 - y) * row], row, &out.pixels[static_cast<size_t>(y) * row]);
+    return true;
+}
+
+bool RenderSystem::SaveScreenshot(const std::string& path) {
+    Image img;
+    if (!ReadPixels(img)) {
+        Log::Error("screenshot {}: no frame has been drawn", path);
+        return false;
+    }
+    std::vector<uint8_t> rgb(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 3);
+    for (size_t i = 0, n = static_cast<size_t>(img.width) * static_cast<size_t>(img.height); i < n; ++i) {
+        rgb[i * 3] = img.pixels[i * 4];
+        rgb[i * 3 + 1] = img.pixels[i * 4 + 1];
+        rgb[i * 3 + 2] = img.pixels[i * 4 + 2];
+    }
+    if (!stbi_write_png(path.c_str(), img.width, img.height, 3, rgb.data(), img.width * 3)) {
+        Log::Error("screenshot {}: cannot write the file", path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine
