@@ -136,3 +136,6 @@ private:
         return ::engine::detail::TypeRegistrar<T, T::Super>::Info();                            \
     }                                                                                           \
     void T::Describe([[maybe_unused]] ::engine::TypeBuilder<T>& b)
+
+// Components always need their objects (and the reference field codecs that come with them).
+#include "engine/core/SceneObject.h"
