@@ -137,5 +137,6 @@ private:
     }                                                                                           \
     void T::Describe([[maybe_unused]] ::engine::TypeBuilder<T>& b)
 
-// Components always need their objects (and the reference field codecs that come with them).
-#include "engine/core/SceneObject.h"
+// Components always need their transform and object (and the reference field codecs with them);
+// Transform.h brings SceneObject.h in after itself so every order of includes works.
+#include "engine/core/Transform.h"

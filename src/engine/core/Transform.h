@@ -84,3 +84,5 @@ private:
 };
 
 }  // namespace engine
+
+#include "engine/core/SceneObject.h"
