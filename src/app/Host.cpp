@@ -11,6 +11,11 @@
 #include "engine/io/Resources.h"
 #include "engine/io/SceneLoader.h"
 #include "engine/io/StoredSettings.h"
+#include "engine/render/Screen.h"
+#include "app/ButtonFinder.h"
+#include "app/InputScript.h"
+#include "app/StateSampler.h"
+#include "app/StateStream.h"
 
 namespace app {
 
@@ -65,6 +70,26 @@ int RunHost(const HostOptions& o) {
         }
         Resources::SetRoot(o.assetsDir);
     }
+    std::vector<ScriptAction> script;
+    if (!o.inputFile.empty()) {
+        std::string err;
+        if (!LoadInputScript(o.inputFile, script, err)) {
+            std::fprintf(stderr, "timberhold: %s\n", err.c_str());
+            return kExitUsage;
+        }
+    }
+    StateStream state;
+    if (!o.stateFile.empty()) {
+        std::string err;
+        if (!state.Open(o.stateFile, err)) {
+            std::fprintf(stderr, "timberhold: %s\n", err.c_str());
+            return kExitUsage;
+        }
+    }
+    if (o.width > 0) {
+        Screen::width = o.width;
+        Screen::height = o.height;
+    }
     StoredSettings::Get().Open(o.settingsFile);
 
     MainLoop loop;
@@ -81,7 +106,15 @@ int RunHost(const HostOptions& o) {
     }
     const float dt = 1.0f / static_cast<float>(o.fps);
     const int64_t frames = o.frames > 0 ? o.frames : static_cast<int64_t>(std::llround(o.seconds * o.fps));
-    for (int64_t f = 0; f < frames; ++f) loop.Frame(dt);
+    ScriptPlayer player(std::move(script), Vec2(static_cast<float>(Screen::width), static_cast<float>(Screen::height)),
+                        FindBoundButton);
+    StateSampler sampler;
+    for (int64_t f = 0; f < frames; ++f) {
+        // Script events are due by the game time the coming frame starts at.
+        if (!player.Before(Time::time)) break;
+        loop.Frame(dt);
+        if (state.open()) state.Sample(Time::frameCount, Time::time, sampler.Sample(loop));
+    }
     StoredSettings::Get().Save();
     return kExitDone;
 }
