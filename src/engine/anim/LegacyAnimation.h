@@ -2,11 +2,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/anim/AnimationClip.h"
 #include "engine/core/Component.h"
 
 namespace engine {
-
-class AnimationClip;
 
 /// Plays one clip (resource path `clip`) in a loop on its object: curves and events as in an animator.
 class LegacyAnimation : public Component {
@@ -33,11 +32,11 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-    struct Binding;
-
 private:
     std::shared_ptr<const AnimationClip> clip_;
-    std::vector<Ref<Transform>> bindings_;
+    ClipBinding binding_;
+    bool bound_ = false;
+    bool loadFailed_ = false;
     bool playing_ = false;
     float time_ = 0;
 };

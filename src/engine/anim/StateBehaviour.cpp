@@ -1,0 +1,7 @@
+#include "engine/anim/StateBehaviour.h"
+
+namespace engine {
+
+ENGINE_REGISTER_COMPONENT(StateBehaviour) {}
+
+}  // namespace engine
