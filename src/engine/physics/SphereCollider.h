@@ -1,0 +1,16 @@
+#pragma once
+#include "engine/physics/Collider.h"
+
+namespace engine {
+
+/// A sphere; under a non-uniform scale it takes the largest axis.
+class SphereCollider final : public Collider {
+    ENGINE_COMPONENT(SphereCollider, Collider)
+public:
+    float radius = 0.5f;
+    /// Same as writing `radius`; the new size is in effect from the next physics step.
+    void SetRadius(float r) { radius = r; }
+    ColliderShape shape() const override { return ColliderShape::Sphere; }
+};
+
+}  // namespace engine
