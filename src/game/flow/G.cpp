@@ -7,6 +7,9 @@
 #include "engine/core/MainLoop.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "game/hud/NumberText.h"
+#include "game/pools/ObjectPoolManager.h"
 
 namespace game {
 namespace {
@@ -87,6 +90,22 @@ float G::PointToAngle(engine::Vec3 p31, engine::Vec3 p32) {
 
 float G::PointXZDistance(engine::Vec3 a, engine::Vec3 b) {
     return glm::length(engine::Vec2(a.x - b.x, a.z - b.z));
+}
+
+void G::ShowNumber(const std::string& v, engine::Color colour, engine::Vec3 pos) {
+    engine::SceneObject* obj = ObjectPoolManager::instance().GetGameObject(NUMBER_POOL_NAME, pos, engine::Vec3(0), 0);
+    if (!obj) return;
+    if (NumberText* number = obj->GetComponent<NumberText>()) {
+        number->SetText(v);
+        number->SetColor(colour);
+        number->Fly();
+    }
+}
+
+bool G::ScreenUpTouchBan(engine::Vec2 touchPos, float screenTop) {
+    engine::Camera* cam = engine::Camera::main();
+    if (!cam) return false;
+    return cam->ViewportToScreenPoint(engine::Vec3(touchPos, 0)).y > 1.0f - screenTop;
 }
 
 void G::CleanContentContainer(engine::Transform& container) {

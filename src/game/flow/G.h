@@ -53,6 +53,10 @@ struct G {
     /// The same in the ground plane: 0 along +x, 90 along +z.
     static float PointToAngle(engine::Vec3 p31, engine::Vec3 p32);
     static float PointXZDistance(engine::Vec3 a, engine::Vec3 b);
+    /// A floating number from the pool "number_pool" at `pos`.
+    static void ShowNumber(const std::string& v, engine::Color colour, engine::Vec3 pos);
+    /// Whether `touchPos`, taken as a viewport point, lies above 1 - screenTop on the screen.
+    static bool ScreenUpTouchBan(engine::Vec2 touchPos, float screenTop);
     /// Destroys the object of every child of `container`.
     static void CleanContentContainer(engine::Transform& container);
 

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/io/StoredSettings.h"
 #include "game/data/Haptics.h"
 #include "game/data/SDKManager.h"
