@@ -1,0 +1,11 @@
+#include "engine/ui/CanvasGroup.h"
+
+namespace engine {
+
+ENGINE_REGISTER_COMPONENT(CanvasGroup) {
+    b.Field("alpha", &CanvasGroup::alpha);
+    b.Field("interactable", &CanvasGroup::interactable);
+    b.Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
+}
+
+}  // namespace engine

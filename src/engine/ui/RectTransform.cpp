@@ -1,0 +1,86 @@
+#include "engine/ui/RectTransform.h"
+
+#include "engine/core/SceneObject.h"
+
+namespace engine {
+
+ENGINE_REGISTER_COMPONENT(RectTransform) {
+    b.Field("anchorMin", &RectTransform::anchorMin);
+    b.Field("anchorMax", &RectTransform::anchorMax);
+    b.Field("pivot", &RectTransform::pivot);
+    b.Field("anchoredPosition", &RectTransform::anchored_);
+    b.Field("sizeDelta", &RectTransform::sizeDelta);
+}
+
+void RectTransform::OnCreate() { Sync(); }
+
+RectTransform* RectTransform::parentRect() const {
+    Transform* p = transform().parent();
+    return p ? p->gameObject().GetComponent<RectTransform>() : nullptr;
+}
+
+Vec2 RectTransform::size() const {
+    if (driven_) return drivenSize_;
+    const RectTransform* parent = parentRect();
+    Vec2 span = parent ? parent->size() * (anchorMax - anchorMin) : Vec2(0, 0);
+    return span + sizeDelta;
+}
+
+UiRect RectTransform::rect() const {
+    Vec2 s = size();
+    return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
+}
+
+Vec2 RectTransform::AnchorReference() const {
+    const RectTransform* parent = parentRect();
+    if (!parent) return {0, 0};
+    UiRect pr = parent->rect();
+    Vec2 anchor = anchorMin + (anchorMax - anchorMin) * pivot;
+    return pr.min() + pr.size() * anchor;
+}
+
+void RectTransform::Sync() {
+    // A root (no parent rect) is placed by its Transform alone.
+    if (!parentRect()) {
+        anchored_ = Vec2(transform().localPosition());
+        lastLocal_ = anchored_;
+        synced_ = true;
+        return;
+    }
+    Vec2 reference = AnchorReference();
+    Vec3 local = transform().localPosition();
+    // Someone moved the Transform since we last placed it: that move is the new anchored position.
+    if (synced_ && Vec2(local) != lastLocal_) anchored_ = Vec2(local) - lastReference_;
+    Vec2 wanted = reference + anchored_;
+    if (!synced_ || wanted != Vec2(local)) transform().SetLocalPosition({wanted.x, wanted.y, local.z});
+    lastLocal_ = wanted;
+    lastReference_ = reference;
+    synced_ = true;
+}
+
+Vec2 RectTransform::anchoredPosition() {
+    Sync();
+    return anchored_;
+}
+
+void RectTransform::SetAnchoredPosition(Vec2 p) {
+    Sync();
+    anchored_ = p;
+    Sync();
+}
+
+void RectTransform::SetDrivenSize(Vec2 s) {
+    driven_ = true;
+    drivenSize_ = s;
+}
+
+void RectTransform::GetWorldCorners(Vec3 out[4]) const {
+    UiRect r = rect();
+    const Transform& t = transform();
+    out[0] = t.TransformPoint({r.xMin(), r.yMin(), 0});
+    out[1] = t.TransformPoint({r.xMin(), r.yMax(), 0});
+    out[2] = t.TransformPoint({r.xMax(), r.yMax(), 0});
+    out[3] = t.TransformPoint({r.xMax(), r.yMin(), 0});
+}
+
+}  // namespace engine

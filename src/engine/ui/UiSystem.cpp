@@ -1,0 +1,324 @@
+#include "engine/ui/UiSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputSystem.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/RectTransformUtility.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kMouse = -1;  // pointer id of the mouse; fingers use their own ids
+
+bool IsRootCanvas(const Canvas& c) {
+    const Transform* p = c.transform().parent();
+    return !p || !p->gameObject().GetComponentInParent<Canvas>();
+}
+
+Canvas* RootCanvasOf(const Component& c) {
+    Canvas* root = nullptr;
+    for (const Transform* t = &c.transform(); t; t = t->parent())
+        if (Canvas* k = t->gameObject().GetComponent<Canvas>()) root = k;
+    return root;
+}
+
+}  // namespace
+
+struct UiSystem::WalkState {
+    enum class Mode { Layout, Build, Raycast } mode = Mode::Layout;
+    const Camera* camera = nullptr;  // world-space canvases
+    Vec2 point{0, 0};
+    Graphic* hit = nullptr;
+};
+
+std::string& UiSystem::FontPath() {
+    static std::string path = UiFont::kDefaultPath;
+    return path;
+}
+
+UiSystem::UiSystem(MainLoop& loop) : loop_(loop) {
+    // Clicks read the frame's finished input, so the input system must take part in the frame too.
+    if (!loop.FindSystem<InputSystem>() && !loop.InFrame()) loop.GetSystem<InputSystem>();
+}
+
+UiSystem::~UiSystem() = default;
+
+void UiSystem::Add(Canvas* c) {
+    if (std::find(canvases_.begin(), canvases_.end(), c) == canvases_.end()) canvases_.push_back(c);
+}
+
+void UiSystem::Remove(Canvas* c) { canvases_.erase(std::remove(canvases_.begin(), canvases_.end(), c), canvases_.end()); }
+
+Vec2 UiSystem::screenSize() const { return {static_cast<float>(Screen::width), static_cast<float>(Screen::height)}; }
+
+void UiSystem::PollInput() {
+    Layout();
+    HandlePointers();
+}
+
+void UiSystem::Draw() {
+    RenderSystem* render = loop_.FindSystem<RenderSystem>();
+    if (!render || !render->WillDrawThisFrame()) return;
+    Build();
+    render->SubmitUi(list_);
+}
+
+// ---- layout ----
+
+void UiSystem::Layout() {
+    Vec2 screen = screenSize();
+    // Canvases may be added while we go (a RectTransform added below does not add canvases, but
+    // handlers could); walk a copy.
+    std::vector<Canvas*> canvases = canvases_;
+    for (Canvas* c : canvases) {
+        if (!c->isActiveAndEnabled() || !IsRootCanvas(*c)) continue;
+        SceneObject& o = c->gameObject();
+        RectTransform* rt = o.GetComponent<RectTransform>();
+        if (!rt) rt = o.AddComponent<RectTransform>();
+        if (c->isScreenSpace()) {
+            float s = c->scaleFactor();
+            rt->SetDrivenSize(screen / s);
+            rt->pivot = {0.5f, 0.5f};
+            Transform& t = o.transform();
+            if (t.parent()) t.SetParent(nullptr, false);
+            Vec3 centre{screen.x * 0.5f, screen.y * 0.5f, 0};
+            if (t.localPosition() != centre) t.SetLocalPosition(centre);
+            if (t.localRotation() != Quat(1, 0, 0, 0)) t.SetLocalRotation(Quat(1, 0, 0, 0));
+            if (t.localScale() != Vec3(s, s, s)) t.SetLocalScale({s, s, s});
+        } else {
+            rt->ClearDrivenSize();
+        }
+        WalkState state;
+        Walk(o, state, 1, true, true);
+    }
+}
+
+void UiSystem::Walk(SceneObject& o, WalkState& s, float alpha, bool blocks, bool interactable) {
+    if (o.destroyed() || !o.activeInHierarchy()) return;
+    RectTransform* rt = o.GetComponent<RectTransform>();
+    if (s.mode == WalkState::Mode::Layout) {
+        if (rt) rt->Sync();
+        for (Transform* child : o.transform().children()) Walk(child->gameObject(), s, alpha, blocks, interactable);
+        return;
+    }
+    if (CanvasGroup* g = o.GetComponent<CanvasGroup>(); g && g->enabled()) {
+        alpha *= g->alpha;
+        blocks = blocks && g->blocksRaycasts;
+        interactable = interactable && g->interactable;
+    }
+    Graphic* graphic = o.GetComponent<Graphic>();
+    if (graphic && graphic->enabled()) {
+        const Mat4& m = o.transform().localToWorldMatrix();
+        UiRect rect = graphic->LocalRect();
+        if (s.mode == WalkState::Mode::Raycast) {
+            Vec2 local;
+            // Later graphics draw on top, so the last hit of the walk wins.
+            if (graphic->raycastTarget && blocks && alpha > 0 &&
+                RectTransformUtility::ScreenPointToLocalPoint(o.transform(), s.point, nullptr, local) &&
+                rect.Contains(local))
+                s.hit = graphic;
+        } else if (alpha > 0) {
+            UiBuildContext ctx{*this};
+            Vec3 centre = Vec3(m * Vec4(rect.center(), 0, 1));
+            Vec3 across = Vec3(m * Vec4(rect.center() + Vec2(1, 0), 0, 1));
+            if (s.camera) {
+                ctx.pixelsPerUnit = glm::length(Vec2(s.camera->WorldToScreenPoint(across)) -
+                                                Vec2(s.camera->WorldToScreenPoint(centre)));
+            } else {
+                ctx.pixelsPerUnit = glm::length(Vec2(across - centre));
+            }
+            if (Button* b = o.GetComponent<Button>(); b && b->enabled()) {
+                if (!b->IsInteractable() || !interactable) ctx.tint = {0.78f, 0.78f, 0.78f, 0.5f};
+                else if (b->pressed()) ctx.tint = {0.78f, 0.78f, 0.78f, 1};
+            }
+            mesh_.Clear();
+            graphic->Populate(mesh_, rect, ctx);
+            Append(mesh_, m, s.camera, alpha);
+        }
+    }
+    for (Transform* child : o.transform().children()) Walk(child->gameObject(), s, alpha, blocks, interactable);
+}
+
+// ---- drawing ----
+
+void UiSystem::Append(const UiMesh& mesh, const Mat4& m, const Camera* camera, float alpha) {
+    if (mesh.indices.empty()) return;
+    projected_.resize(mesh.vertices.size());
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+        Vec3 world = Vec3(m * Vec4(mesh.vertices[i].position, 0, 1));
+        if (camera) {
+            world = camera->WorldToScreenPoint(world);
+            // Behind the eye the projection folds over; such an element is not drawn at all.
+            if (world.z <= camera->nearClipPlane) return;
+        }
+        projected_[i] = world;
+    }
+    const UiImage* texture = &atlas_.image();
+    if (list_.commands.empty() || list_.commands.back().texture != texture) {
+        UiDrawCommand cmd;
+        cmd.texture = texture;
+        cmd.firstIndex = static_cast<uint32_t>(list_.indices.size());
+        list_.commands.push_back(cmd);
+    }
+    uint32_t base = static_cast<uint32_t>(list_.vertices.size());
+    uint32_t a = static_cast<uint32_t>(std::lround(std::min(std::max(alpha, 0.0f), 1.0f) * 255.0f));
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+        const UiMeshVertex& v = mesh.vertices[i];
+        uint32_t rgba = v.rgba;
+        if (a != 255) rgba = (rgba & 0x00ffffffu) | ((((rgba >> 24) * a + 127) / 255) << 24);
+        list_.vertices.push_back({projected_[i].x, projected_[i].y, v.uv.x, v.uv.y, rgba});
+    }
+    for (uint32_t idx : mesh.indices) list_.indices.push_back(base + idx);
+    list_.commands.back().indexCount += static_cast<uint32_t>(mesh.indices.size());
+}
+
+void UiSystem::Build() {
+    Layout();
+    if (!fontTried_) {
+        fontTried_ = true;
+        std::string error;
+        if (!font_.Load(FontPath(), &error)) Log::Error("UI text is not drawn: {}", error);
+    }
+    font_.BeginFrame(atlas_);
+    list_.Clear();
+
+    Camera* camera = Camera::main();
+    struct Entry {
+        Canvas* canvas;
+        float depth;
+    };
+    std::vector<Entry> world, screen;
+    for (Canvas* c : canvases_) {
+        if (!c->isActiveAndEnabled() || !IsRootCanvas(*c)) continue;
+        if (c->isScreenSpace()) {
+            screen.push_back({c, 0});
+        } else if (camera) {
+            float depth = glm::dot(c->transform().position() - camera->transform().position(), camera->transform().forward());
+            world.push_back({c, depth});
+        }
+    }
+    // World canvases far to near, then screen canvases by sorting order, each drawn over the last.
+    std::stable_sort(world.begin(), world.end(), [](const Entry& a, const Entry& b) { return a.depth > b.depth; });
+    std::stable_sort(screen.begin(), screen.end(),
+                     [](const Entry& a, const Entry& b) { return a.canvas->sortingOrder < b.canvas->sortingOrder; });
+    WalkState state;
+    state.mode = WalkState::Mode::Build;
+    state.camera = camera;
+    for (const Entry& e : world) Walk(e.canvas->gameObject(), state, 1, true, true);
+    state.camera = nullptr;
+    for (const Entry& e : screen) Walk(e.canvas->gameObject(), state, 1, true, true);
+}
+
+// ---- pointer ----
+
+Graphic* UiSystem::Raycast(Vec2 point) {
+    std::vector<Canvas*> screen;
+    for (Canvas* c : canvases_)
+        if (c->isActiveAndEnabled() && c->isScreenSpace() && IsRootCanvas(*c)) screen.push_back(c);
+    std::stable_sort(screen.begin(), screen.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    WalkState state;
+    state.mode = WalkState::Mode::Raycast;
+    state.point = point;
+    for (Canvas* c : screen) Walk(c->gameObject(), state, 1, true, true);
+    return state.hit;
+}
+
+Button* UiSystem::ButtonUnder(Vec2 pos) {
+    Graphic* g = Raycast(pos);
+    if (!g) return nullptr;
+    // The press goes to the nearest button at or above the graphic, as long as it takes clicks.
+    for (const Transform* t = &g->transform(); t; t = t->parent()) {
+        if (Button* b = t->gameObject().GetComponent<Button>(); b && b->enabled())
+            return b->IsInteractable() ? b : nullptr;
+    }
+    return nullptr;
+}
+
+void UiSystem::PointerDown(int id, Vec2 pos) {
+    PointerUp(id, pos, true);  // a pointer we still hold as down lost its release
+    Button* b = ButtonUnder(pos);
+    if (!b) return;
+    b->AddPress(1);
+    pointers_.push_back({id, Ref<Button>(b)});
+}
+
+void UiSystem::PointerUp(int id, Vec2 pos, bool cancelled) {
+    for (size_t i = 0; i < pointers_.size(); ++i) {
+        if (pointers_[i].id != id) continue;
+        Button* b = pointers_[i].button.Get();
+        pointers_.erase(pointers_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (!b) return;
+        b->AddPress(-1);
+        if (!cancelled && b->isActiveAndEnabled() && ButtonUnder(pos) == b) b->Click();
+        return;
+    }
+}
+
+void UiSystem::HandlePointers() {
+    const std::vector<Touch>& touches = Input::touches();
+    if (!touches.empty()) {
+        for (const Touch& t : touches) {
+            if (t.phase == TouchPhase::Began) PointerDown(t.fingerId, t.position);
+            else if (t.phase == TouchPhase::Ended) PointerUp(t.fingerId, t.position, false);
+            else if (t.phase == TouchPhase::Canceled) PointerUp(t.fingerId, t.position, true);
+        }
+    } else {
+        Vec2 mouse = Vec2(Input::mousePosition());
+        if (Input::GetMouseButtonDown(0)) PointerDown(kMouse, mouse);
+        if (Input::GetMouseButtonUp(0)) PointerUp(kMouse, mouse, false);
+    }
+    // Fingers that vanished without an end (input reset) release what they held.
+    for (size_t i = 0; i < pointers_.size();) {
+        int id = pointers_[i].id;
+        bool present = id == kMouse ? Input::GetMouseButton(0) || Input::GetMouseButtonUp(0)
+                                    : std::any_of(touches.begin(), touches.end(),
+                                                  [id](const Touch& t) { return t.fingerId == id; });
+        if (present) {
+            ++i;
+            continue;
+        }
+        if (Button* b = pointers_[i].button.Get()) b->AddPress(-1);
+        pointers_.erase(pointers_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+Button* UiSystem::FindButton(const std::string& handler, bool matchArg, int arg) {
+    Button* fallback = nullptr;
+    for (const auto& o : loop_.objects()) {
+        if (o->destroyed() || !o->activeInHierarchy()) continue;
+        Button* b = o->GetComponent<Button>();
+        if (!b || !b->enabled() || b->onClick != handler || (matchArg && b->arg != arg)) continue;
+        if (b->IsInteractable()) return b;
+        if (!fallback) fallback = b;
+    }
+    return fallback;
+}
+
+bool UiSystem::LocalToScreen(const RectTransform& rect, Vec2 local, Vec2& screen) {
+    Vec3 world = rect.transform().TransformPoint({local.x, local.y, 0});
+    Canvas* root = RootCanvasOf(rect);
+    if (!root || root->isScreenSpace()) {
+        screen = Vec2(world);
+        return true;
+    }
+    Camera* camera = Camera::main();
+    if (!camera) return false;
+    Vec3 p = camera->WorldToScreenPoint(world);
+    screen = Vec2(p);
+    return p.z > 0;
+}
+
+}  // namespace engine
