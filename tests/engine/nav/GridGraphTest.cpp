@@ -219,14 +219,15 @@ TEST(GridGraph, NeverCutsACorner) {
 }
 
 TEST(GridGraph, FindsShortestRoutesOnRandomMaps) {
+    int partial = 0, complete = 0;
     for (uint64_t seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(seed);
         Random rng(seed);
         GridGraph g;
         g.Resize({-3, 0, 5}, 24, 18, 0.5f);
         for (int z = 0; z < g.depth(); ++z)
-            for (int x = 0; x < g.width(); ++x) g.SetWalkable({x, z}, rng.NextValue() > 0.3f);
-        for (int trial = 0; trial < 6; ++trial) {
+            for (int x = 0; x < g.width(); ++x) g.SetWalkable({x, z}, rng.NextValue() > 0.36f);
+        for (int trial = 0; trial < 8; ++trial) {
             GridCell s{rng.RangeInt(0, g.width()), rng.RangeInt(0, g.depth())};
             GridCell t{rng.RangeInt(0, g.width()), rng.RangeInt(0, g.depth())};
             g.SetWalkable(s, true);
@@ -235,10 +236,12 @@ TEST(GridGraph, FindsShortestRoutesOnRandomMaps) {
             const Vec3 from = g.CellCenter(s);
             const Vec3 to = g.CellCenter(t);
             const PathStatus st = g.FindPath(from, to, corners);
+            ASSERT_FALSE(corners.empty());
             ExpectLegalSteps(g, g.lastCells());
             EXPECT_GT(Clearance(g, from, corners), 1e-4f);
             const float direct = costs[t.z * g.width() + t.x];
             if (std::isfinite(direct)) {
+                ++complete;
                 EXPECT_EQ(st, PathStatus::Complete);
                 EXPECT_NEAR(CellPathCost(g.lastCells()), direct, 1e-3f);
                 EXPECT_EQ(corners.back(), to);
@@ -248,12 +251,16 @@ TEST(GridGraph, FindsShortestRoutesOnRandomMaps) {
                 for (int i = 0; i < g.cellCount(); ++i)
                     if (std::isfinite(costs[i]))
                         nearest = std::min(nearest, Ground(g.CellCenter({i % g.width(), i / g.width()}), to));
+                ++partial;
                 EXPECT_EQ(st, PathStatus::Partial);
                 EXPECT_NEAR(Ground(corners.back(), to), nearest, 1e-4f);
                 EXPECT_TRUE(std::isfinite(costs[g.CellAt(corners.back()).z * g.width() + g.CellAt(corners.back()).x]));
             }
         }
     }
+    // Dense enough that both kinds of destination come up often.
+    EXPECT_GE(partial, 15);
+    EXPECT_GE(complete, 15);
 }
 
 TEST(GridGraph, UnreachableDestinationEndsAtTheNearestReachableCell) {
