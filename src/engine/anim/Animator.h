@@ -43,7 +43,8 @@ public:
     bool HasParameter(std::string_view name) const;
 
     // ---- states ----
-    /// Enters a state at once (no transition), at a normalized time of its clip.
+    /// Enters a state without a transition, at a normalized time of its clip, at the animator's next
+    /// update (IsInState reports it from now on).
     void Play(std::string_view stateName, float normalizedTime = 0.0f);
     bool IsInState(std::string_view stateName) const;
     /// Empty when no controller is loaded.

@@ -23,7 +23,8 @@
 // "greater", "less", "equals", "notEqual". "exitTime" is in normalized time of the source state's clip
 // (for a looping state below 1 it is checked in every loop); "duration" is a cross-fade in seconds (default 0).
 // Any-state transitions are checked before the current state's, each list in file order; the first that
-// holds is taken and consumes the triggers it tests.
+// holds is taken and consumes the triggers it tests. No transition starts while a cross-fade runs (the
+// old state keeps playing, events included, until the fade ends); triggers wait for it.
 #include <memory>
 #include <string>
 #include <string_view>
