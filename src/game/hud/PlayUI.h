@@ -1,0 +1,75 @@
+#pragma once
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+class Animator;
+class Button;
+class Image;
+class SceneObject;
+class Text;
+class Transform;
+}  // namespace engine
+
+namespace game {
+
+class AttackRageProgress;
+class EnermyProgress;
+class EnermySpawnerUI;
+
+/// The play HUD. Passive: every change on screen comes from an operation another part calls.
+class PlayUI : public engine::Component {
+    ENGINE_COMPONENT(PlayUI, engine::Component)
+public:
+    engine::Ref<engine::Text> tipText;
+    engine::Ref<engine::Text> coinText;
+    engine::Ref<engine::Text> levelText;
+    engine::Ref<engine::Image> moneyIcon;
+    engine::Ref<engine::Button> nextButton;
+    engine::Ref<engine::Animator> coinTextAnim;
+    engine::Ref<EnermyProgress> progress;
+    /// The rage bar; its class comes with the character's rage.
+    engine::Ref<AttackRageProgress> attackRage;
+    engine::Ref<EnermySpawnerUI> SpawnerUI;
+    engine::Ref<engine::SceneObject> chooesTower;
+    engine::Ref<engine::SceneObject> guide;
+    engine::Ref<engine::SceneObject> rageTarget;
+    engine::Ref<engine::Text> woodText;
+    engine::Ref<engine::Text> stoneText;
+    engine::Ref<engine::Animator> woodanimator;
+    engine::Ref<engine::Animator> stoneanimator;
+
+    /// Money (short form) and "Level " + curLevel.
+    void UpdateUI(int curLevel);
+    void BlowCoinText();
+    engine::Vec3 CollectMoneyPosition() const;
+    engine::Vec3 RageTargetPosition() const;
+    void AddRageUIFx(engine::Transform* rageUI);
+    void ShowRageTargeFx();
+    /// Sets the tip text unless `v` is null, then shows the tip line.
+    void ShowTip(const std::string* v);
+    void ShowTip(const std::string& v) { ShowTip(&v); }
+    void HideTip();
+    void ShowNextButton();
+    void HideNextButton();
+    void ShowProgress();
+    void HideProgress();
+    void ShowChooseTower();
+    void HideChooseTower();
+    void UpdateWoodText(const std::string& value);
+    void UpdateStoneText(const std::string& value);
+    void ShowGuide();
+    void HideGuide();
+    void TestFlyMoney();
+    void TestToast();
+    void TestHapticsFeedback(float intensity);
+
+private:
+    engine::Routine HideRageTargeFx();
+    static void Bump(const engine::Ref<engine::Animator>& animator);
+    static void SetActive(const engine::Ref<engine::SceneObject>& o, bool active);
+};
+
+}  // namespace game
