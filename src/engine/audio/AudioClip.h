@@ -1,0 +1,53 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/audio/WavReader.h"
+#include "engine/core/TypeRegistry.h"
+
+namespace engine {
+
+/// A decoded sound, loaded by resource path ("Sounds/tap" finds assets/resources/Sounds/tap.wav or .ogg).
+class AudioClip {
+public:
+    /// Cached by path; null (the problem logged once, naming the file) when it cannot be read.
+    static std::shared_ptr<AudioClip> Load(std::string_view path, std::string* error = nullptr);
+    /// Decodes a WAV or OGG file in memory; the extension of `fileName` picks the decoder.
+    static std::shared_ptr<AudioClip> Decode(std::string_view bytes, const std::string& fileName, std::string& error);
+    /// A clip from samples already in memory (generated sounds, tests).
+    static std::shared_ptr<AudioClip> FromPcm(std::string name, PcmData pcm);
+    static void ClearCache();
+
+    const std::string& name() const { return name_; }
+    int channels() const { return pcm_.channels; }
+    int frequency() const { return pcm_.sampleRate; }
+    size_t samples() const { return pcm_.frames(); }
+    /// Seconds.
+    float length() const;
+    const PcmData& pcm() const { return pcm_; }
+
+private:
+    std::string name_;
+    PcmData pcm_;
+};
+
+using AudioClipPtr = std::shared_ptr<AudioClip>;
+
+/// Clip fields load from a resource path string; null leaves no clip.
+template <>
+struct FieldCodec<std::shared_ptr<AudioClip>> {
+    static const char* Name() { return "audio clip"; }
+    static std::string Read(std::shared_ptr<AudioClip>& v, const Json& j, LoadContext&) {
+        if (j.is_null()) {
+            v.reset();
+            return {};
+        }
+        if (!j.is_string()) return detail::ReadError("a sound resource path", j);
+        std::string error;
+        v = AudioClip::Load(j.get<std::string>(), &error);
+        return v ? std::string() : error;
+    }
+};
+
+}  // namespace engine

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "WavBuilder.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/WavReader.h"
+#include "engine/io/Resources.h"
+
+using namespace engine;
+using engine::test::MakeWav;
+using engine::test::WavSpec;
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> b) {
+    std::string s;
+    for (int v : b) s += static_cast<char>(v);
+    return s;
+}
+
+TEST(WavReaderTest, DecodesEverySampleFormatToSixteenBits) {
+    float half = 0.5f, minusOne = -1.0f;
+    double quarter = 0.25;
+    std::string f32(8, '\0'), f64(8, '\0');
+    std::memcpy(&f32[0], &half, 4);
+    std::memcpy(&f32[4], &minusOne, 4);
+    std::memcpy(&f64[0], &quarter, 8);
+    struct Case {
+        const char* what;
+        WavSpec spec;
+        std::vector<int16_t> expected;
+    };
+    auto spec = [](uint16_t format, uint16_t bits, uint16_t channels, std::string data) {
+        WavSpec w;
+        w.format = format;
+        w.bits = bits;
+        w.channels = channels;
+        w.data = std::move(data);
+        return w;
+    };
+    std::vector<Case> cases = {
+        {"8-bit unsigned", spec(1, 8, 1, Bytes({128, 255, 0})), {0, 127 * 256, -32768}},
+        {"16-bit", spec(1, 16, 1, Bytes({0x34, 0x12, 0xff, 0xff})), {0x1234, -1}},
+        {"24-bit keeps the top bits", spec(1, 24, 1, Bytes({0x99, 0x34, 0x12, 0x00, 0x00, 0x80})), {0x1234, -32768}},
+        {"32-bit", spec(1, 32, 1, Bytes({0, 0, 0x34, 0x12})), {0x1234}},
+        {"float 32 stereo", spec(3, 32, 2, f32), {16384, -32767}},
+        {"float 64", spec(3, 64, 1, f64), {8192}},
+        {"partial last frame dropped", spec(1, 16, 2, Bytes({1, 0, 2, 0, 3})), {1, 2}},
+    };
+    WavSpec ext = spec(1, 16, 1, Bytes({5, 0}));
+    ext.extensible = true;
+    ext.oddChunkFirst = true;
+    cases.push_back({"extensible after an odd-sized chunk", ext, {5}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PcmData pcm;
+        std::string error;
+        ASSERT_TRUE(WavReader::Read(MakeWav(c.spec), "t.wav", pcm, error)) << error;
+        EXPECT_EQ(pcm.channels, c.spec.channels);
+        EXPECT_EQ(pcm.sampleRate, 22050);
+        EXPECT_EQ(pcm.samples, c.expected);
+    }
+}
+
+TEST(WavReaderTest, ProblemsNameTheFileTheOffsetAndTheField) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string expected;
+    };
+    WavSpec six;
+    six.channels = 6;
+    six.data = std::string(12, '\0');
+    WavSpec twelveBits;
+    twelveBits.bits = 12;
+    WavSpec badAlign;
+    badAlign.blockAlign = 3;
+    WavSpec adpcm;
+    adpcm.format = 2;
+    std::string noData = MakeWav(WavSpec{});
+    noData = noData.substr(0, noData.size() - 8);  // drop the (empty) data chunk
+    const Case cases[] = {
+        {"short", "RIFF", "s.wav: byte 0: header: too short"},
+        {"not riff", std::string("RIFX") + std::string(8, 'x'), "s.wav: byte 0: header: not a RIFF file"},
+        {"not wave", std::string("RIFF\4\0\0\0AVI ", 12), "s.wav: byte 8: form type: not WAVE"},
+        {"six channels", MakeWav(six), "s.wav: byte 22: channels: 6 (only 1 or 2)"},
+        {"12 bits", MakeWav(twelveBits), "s.wav: byte 34: bits per sample: 12"},
+        {"block align", MakeWav(badAlign), "s.wav: byte 32: block align: 3, expected 2"},
+        {"adpcm", MakeWav(adpcm), "s.wav: byte 20: format: 2"},
+        {"no data", noData, "s.wav: byte 12: data: no data chunk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PcmData pcm;
+        std::string error;
+        EXPECT_FALSE(WavReader::Read(c.bytes, "s.wav", pcm, error));
+        EXPECT_EQ(error.substr(0, c.expected.size()), c.expected) << error;
+    }
+}
+
+TEST(AudioClipTest, LoadsShippedSoundsByResourcePathAndReportsMissingOnes) {
+    Resources::SetRoot(Resources::DefaultRoot());
+    AudioClip::ClearCache();
+    std::string error;
+    AudioClipPtr tap = AudioClip::Load("Sounds/tap", &error);
+    ASSERT_TRUE(tap) << error;
+    EXPECT_EQ(tap->name(), "Sounds/tap");
+    EXPECT_GT(tap->length(), 0.01f);
+    EXPECT_LT(tap->length(), 2.0f);
+    EXPECT_EQ(AudioClip::Load("Sounds/tap"), tap);  // cached
+
+    EXPECT_FALSE(AudioClip::Load("Sounds/none", &error));
+    EXPECT_NE(error.find("Sounds/none"), std::string::npos);
+
+    // The extension picks the decoder: what is not Ogg Vorbis is reported as such.
+    EXPECT_FALSE(AudioClip::Decode("definitely not vorbis", "bad.ogg", error));
+    EXPECT_EQ(error, "bad.ogg: not a readable Ogg Vorbis stream");
+}
+
+}  // namespace
