@@ -613,7 +613,7 @@ struct PhysicsWorld::Impl {
         current.clear();
         const int n = dispatcher.getNumManifolds();
         for (int i = 0; i < n; ++i) {
-            const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
             const int contacts = m->getNumContacts();
             if (contacts == 0) continue;
             const Entry* e0 = EntryOf(m->getBody0());
@@ -630,6 +630,10 @@ struct PhysicsWorld::Impl {
                 if (!a->trigger || (b->trigger && b->id < a->id)) std::swap(a, b);
                 current.push_back({PairKey(a->id, b->id), a, b});
             }
+            // Bullet keeps a point as long as it does not separate along its own normal, so a shape that
+            // passed through a trigger would still be "inside" at the far side. Trigger pairs start
+            // every step with a clean slate instead.
+            m->clearManifold();
         }
         std::sort(current.begin(), current.end());
         current.erase(std::unique(current.begin(), current.end(),

@@ -1,0 +1,6 @@
+#include "PhysicsTestKit.h"
+
+namespace engine::test {
+ENGINE_REGISTER_COMPONENT(TriggerLog) {}
+ENGINE_REGISTER_COMPONENT(StepHook) {}
+}  // namespace engine::test

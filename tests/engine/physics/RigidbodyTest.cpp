@@ -1,0 +1,219 @@
+#include "PhysicsTestKit.h"
+#include "engine/physics/LayerMask.h"
+
+namespace engine::test {
+namespace {
+
+constexpr float kStep = 0.02f;
+
+class RigidbodyTest : public PhysicsTest {
+protected:
+    SceneObject* Ground() {
+        SceneObject* g = Object("Ground", Vec3(0, -0.5f, 0));
+        Box(g, Vec3(20, 1, 20));
+        return g;
+    }
+};
+
+// One step of a force changes the velocity by F * dt / m, and the force is gone after that step.
+TEST_F(RigidbodyTest, ForceForOneStepChangesVelocityByFdtOverM) {
+    struct Case {
+        float mass;
+        Vec3 force;
+        ForceMode mode;
+        Vec3 dv;
+    } cases[] = {
+        {1, Vec3(10, 0, 0), ForceMode::Force, Vec3(10 * kStep, 0, 0)},
+        {4, Vec3(0, 20, -8), ForceMode::Force, Vec3(0, 20 * kStep / 4, -8 * kStep / 4)},
+        {4, Vec3(0, 0, 3), ForceMode::Acceleration, Vec3(0, 0, 3 * kStep)},
+        {2, Vec3(6, 0, 0), ForceMode::Impulse, Vec3(3, 0, 0)},
+        {2, Vec3(0, 1, 0), ForceMode::VelocityChange, Vec3(0, 1, 0)},
+    };
+    for (const Case& c : cases) {
+        SceneObject* o = Object("Body", Vec3(0, 10, 0));
+        Sphere(o, 0.5f);
+        Rigidbody* rb = Body(o, false, false);
+        rb->mass = c.mass;
+        rb->SetVelocity(Vec3(1, 0, 0));
+        world.Frame();
+        rb->AddForce(c.force, c.mode);
+        world.Frame();
+        const Vec3 v = rb->velocity();
+        EXPECT_NEAR(v.x, 1 + c.dv.x, 1e-4f);
+        EXPECT_NEAR(v.y, c.dv.y, 1e-4f);
+        EXPECT_NEAR(v.z, c.dv.z, 1e-4f);
+        world.Frame();
+        EXPECT_NEAR(glm::length(rb->velocity() - v), 0.0f, 1e-5f) << "force kept acting";
+        engine::Destroy(o);
+    }
+}
+
+// A body that has lain still far longer than Bullet's sleep delay still moves when pushed.
+TEST_F(RigidbodyTest, BodyAtRestStillAnswersAForce) {
+    Ground();
+    SceneObject* o = Object("Enemy", Vec3(0, 0.6f, 0));
+    Sphere(o, 0.5f);
+    Rigidbody* rb = Body(o);
+    world.Simulate(4.0);
+    ASSERT_LT(glm::length(rb->velocity()), 1e-2f);
+    ASSERT_NEAR(o->transform().position().y, 0.5f, 0.05f);
+    const Vec3 start = o->transform().position();
+    rb->AddForce(Vec3(50, 0, 0));
+    world.Frame();
+    EXPECT_GT(rb->velocity().x, 0.5f);
+    world.Simulate(0.5);
+    EXPECT_GT(o->transform().position().x - start.x, 0.2f);
+}
+
+TEST_F(RigidbodyTest, GravityDragAndFreezeRotation) {
+    SceneObject* a = Object("Falls", Vec3(0, 10, 0));
+    Sphere(a, 0.5f);
+    Rigidbody* falls = Body(a);
+    SceneObject* b = Object("Floats", Vec3(3, 10, 0));
+    Sphere(b, 0.5f);
+    Rigidbody* floats = Body(b, false, false);
+    SceneObject* c = Object("Dragged", Vec3(6, 10, 0));
+    Sphere(c, 0.5f);
+    Rigidbody* dragged = Body(c, false, false);
+    dragged->drag = 2;
+    dragged->SetVelocity(Vec3(1, 0, 0));
+    world.Frames(50);
+    EXPECT_NEAR(falls->velocity().y, -9.81f, 1e-3f);
+    EXPECT_NEAR(a->transform().position().y, 10 - 9.81f * 0.5f * 1.02f, 0.02f);
+    EXPECT_EQ(floats->velocity(), Vec3(0));
+    EXPECT_NEAR(b->transform().position().y, 10, 1e-5f);
+    EXPECT_NEAR(dragged->velocity().x, std::pow(1 / (1 + 2 * kStep), 50.0f), 1e-3f);
+
+    // A box dropped on its edge tips over unless its rotation is frozen.
+    Ground();
+    for (bool frozen : {false, true}) {
+        SceneObject* box = Object(frozen ? "Frozen" : "Tips", Vec3(frozen ? -4 : 4, 1.2f, 4));
+        box->transform().SetEulerAngles(Vec3(0, 0, 30));
+        Box(box, Vec3(1));
+        Body(box)->freezeRotation = frozen;
+        world.Simulate(2.0);
+        const float tilt = AngleBetween(box->transform().up(), kUp);
+        if (frozen) EXPECT_NEAR(tilt, 30, 0.1f);
+        else EXPECT_TRUE(tilt < 1 || std::abs(tilt - 90) < 1) << tilt;
+    }
+}
+
+TEST_F(RigidbodyTest, KinematicBodyFollowsItsTransformAndCanBeSwitched) {
+    Ground();
+    SceneObject* o = Object("Enemy", Vec3(0, 5, 0));
+    Sphere(o, 0.5f);
+    Rigidbody* rb = Body(o);
+    world.Frames(10);
+    const float y = o->transform().position().y;
+    ASSERT_LT(y, 5.0f);
+    rb->SetKinematic(true);
+    world.Frames(10);
+    EXPECT_EQ(o->transform().position().y, y);
+    EXPECT_EQ(rb->velocity(), Vec3(0));
+    rb->AddForce(Vec3(0, 100, 0), ForceMode::Impulse);  // ignored while kinematic
+    o->transform().SetPosition(Vec3(2, 3, 0));
+    world.Frames(5);
+    EXPECT_EQ(o->transform().position(), Vec3(2, 3, 0));
+    // Sinking into the ground while kinematic: no contact pushes it back.
+    o->transform().SetPosition(Vec3(2, 0.2f, 0));
+    world.Frames(5);
+    EXPECT_EQ(o->transform().position(), Vec3(2, 0.2f, 0));
+
+    rb->isKinematic = false;  // the plain field works too
+    o->transform().SetPosition(Vec3(2, 3, 0));
+    world.Simulate(2.0);
+    EXPECT_NEAR(o->transform().position().y, 0.5f, 0.05f);
+    EXPECT_NEAR(o->transform().position().x, 2, 0.05f);
+}
+
+// The shape of a body is made of the colliders below it, wherever they were added.
+TEST_F(RigidbodyTest, CollidersBelowABodyFormItsShape) {
+    Ground();
+    // Body on the root, a box offset below it on a child: it rests with the child on the ground.
+    SceneObject* root = Object("Crown", Vec3(0, 5, 0));
+    SceneObject* part = Object("Leaves", Vec3(0, -1.2f, 0), &root->transform());
+    Box(part, Vec3(1));
+    Rigidbody* rb = Body(root);
+    rb->freezeRotation = true;
+    EXPECT_EQ(part->GetComponent<Collider>()->attachedRigidbody(), rb);
+
+    // Collider added before its body on the same object.
+    SceneObject* seg = Object("Segment", Vec3(3, 4, 0));
+    Collider* segShape = seg->AddComponent<CapsuleCollider>();
+    EXPECT_EQ(segShape->attachedRigidbody(), nullptr);
+    Rigidbody* segBody = Body(seg);
+    segBody->freezeRotation = true;
+    EXPECT_EQ(segShape->attachedRigidbody(), segBody);
+
+    world.Simulate(3.0);
+    EXPECT_NEAR(part->transform().position().y, 0.5f, 0.05f);
+    EXPECT_NEAR(root->transform().position().y, 1.7f, 0.05f);
+    EXPECT_NEAR(seg->transform().position().y, 1.0f, 0.05f);
+
+    // Without its body the child is static again and stays where it is.
+    root->GetComponent<Rigidbody>()->SetEnabled(false);
+    EXPECT_EQ(part->GetComponent<Collider>()->attachedRigidbody(), nullptr);
+    std::vector<Collider*> found;
+    EXPECT_EQ(Physics::OverlapSphere(Vec3(0, 0.5f, 0), 0.2f, found), 1);
+}
+
+// Each object gets its layer's group and the matrix's mask, whatever kind it is.
+TEST_F(RigidbodyTest, CollisionMatrixDecidesWhatMeets) {
+    const int item = LayerMask::NameToLayer("Item");
+    const int terrain = LayerMask::NameToLayer("Terrain");
+    Physics::IgnoreLayerCollision(item, terrain);
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(terrain, item));
+    SceneObject* ground = Ground();
+    ground->SetLayer(terrain);
+    SceneObject* zone = Object("Zone", Vec3(0, 2, 0));
+    zone->SetLayer(terrain);
+    Box(zone, Vec3(2), true);
+    TriggerLog* zoneLog = Log(zone);
+
+    SceneObject* drop = Object("Drop", Vec3(0, 4, 0));
+    drop->SetLayer(item);
+    Sphere(drop, 0.25f);
+    Body(drop);
+    SceneObject* rock = Object("Rock", Vec3(1, 4, 0));
+    Sphere(rock, 0.25f);
+    Body(rock);
+    world.Simulate(1.5);
+    EXPECT_LT(drop->transform().position().y, -1.0f);
+    EXPECT_NEAR(rock->transform().position().y, 0.25f, 0.05f);
+    EXPECT_EQ(zoneLog->All("Drop"), "");
+    EXPECT_EQ(zoneLog->All("Rock").substr(0, 2), "ES");
+
+    // The table changes at run time; so does an object's layer.
+    Physics::IgnoreLayerCollision(item, terrain, false);
+    rock->SetLayer(item);
+    Physics::IgnoreLayerCollision(item, LayerMask::NameToLayer("Default"));
+    drop->transform().SetPosition(Vec3(0, 2, 0));
+    world.Simulate(1.0);
+    EXPECT_NEAR(drop->transform().position().y, 0.25f, 0.05f);
+    EXPECT_NEAR(rock->transform().position().y, 0.25f, 0.05f);
+    EXPECT_EQ(zoneLog->All("Drop").substr(0, 1), "E");
+}
+
+TEST_F(RigidbodyTest, DynamicBodyMovedByGameCodeJumpsThere) {
+    Ground();
+    SceneObject* o = Object("Wood", Vec3(0, 0.5f, 0));
+    Sphere(o, 0.5f);
+    Rigidbody* rb = Body(o);
+    world.Frames(5);
+    o->transform().SetPosition(Vec3(5, 3, 5));
+    world.Frame();
+    EXPECT_NEAR(o->transform().position().x, 5, 1e-4f);
+    EXPECT_LT(o->transform().position().y, 3.0f);
+    EXPECT_LT(rb->velocity().y, 0.0f);
+    // Pooled and handed out again: velocity survives the inactive time, the body starts where it is put.
+    rb->SetVelocity(Vec3(2, 0, 0));
+    o->SetActive(false);
+    o->transform().SetPosition(Vec3(-5, 3, 0));
+    o->SetActive(true);
+    EXPECT_NEAR(rb->velocity().x, 2, 1e-4f);
+    world.Frame();
+    EXPECT_NEAR(o->transform().position().x, -5 + 2 * kStep, 1e-3f);
+}
+
+}  // namespace
+}  // namespace engine::test
