@@ -1,0 +1,12 @@
+#include "game/player/Axe.h"
+
+#include "engine/core/SceneObject.h"
+#include "game/player/PlayerControl.h"
+
+namespace game {
+
+ENGINE_REGISTER_COMPONENT(Axe) {}
+
+void Axe::OnStart() { control = GetComponentInParent<PlayerControl>(); }
+
+}  // namespace game

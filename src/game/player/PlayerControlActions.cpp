@@ -1,0 +1,172 @@
+// The character's automatic work: choosing trees and stones offered by its attack area, the swings,
+// and the sweep that lands each swing's hit.
+#include <vector>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/tween/Tweens.h"
+#include "game/player/PlayerAnimationEvent.h"
+#include "game/player/PlayerControl.h"
+#include "game/player/PlayerRules.h"
+#include "game/resources/Stone.h"
+#include "game/resources/Tree.h"
+
+namespace game {
+
+engine::Vec3 PlayerControl::FlatPoint(const engine::Vec3& point) const {
+    return {point.x, transform().position().y, point.z};
+}
+
+void PlayerControl::FaceFlat(const engine::Vec3& point) {
+    engine::Transform& t = transform();
+    const engine::Vec3 target = FlatPoint(point);
+    if (glm::length(target - t.position()) > 1e-6f) t.LookAt(target);
+}
+
+void PlayerControl::FellingTree(engine::Transform* tree) {
+    engine::Log::Debug("FellingTree");
+    if (isOver || isReleaseRage) return;
+    if (tree != lastTree.Get() || !currentTree) {
+        lastTree = tree;
+        Tree* current = currentTree.Get();
+        if (!tree) {
+            currentTree.Reset();
+        } else if (!current || current->isDestory) {
+            currentTree = tree->gameObject().GetComponent<Tree>();
+        } else {
+            const engine::Vec3 me = transform().position();
+            const float d1 = glm::length(current->GetPosition() - me);
+            const float d2 = glm::length(tree->position() - me);
+            // The farther tree wins, as the character always chose.
+            if (d1 < d2) currentTree = tree->gameObject().GetComponent<Tree>();
+        }
+    }
+    if (Tree* current = currentTree.Get()) {
+        FaceFlat(current->GetPosition());
+        PlayerAnimationEvent* e = animationEvent.Get();
+        if (e && e->IsCanAtk) SlashAtk(current->GetPosition());
+    }
+}
+
+void PlayerControl::MiningStone(engine::Transform* stone) {
+    if (isOver || isReleaseRage) return;
+    if (stone != lastStone.Get() || !currentStone) {
+        lastStone = stone;
+        Stone* current = currentStone.Get();
+        if (!stone) {
+            currentStone.Reset();
+        } else if (!current || current->isBroken) {
+            currentStone = stone->gameObject().GetComponent<Stone>();
+        } else {
+            const engine::Vec3 me = transform().position();
+            const float d1 = glm::length(current->GetPosition() - me);
+            const float d2 = glm::length(stone->position() - me);
+            if (d1 < d2) currentStone = stone->gameObject().GetComponent<Stone>();
+        }
+    }
+    Stone* current = currentStone.Get();
+    if (current && !currentTree) {
+        FaceFlat(current->GetPosition());
+        PlayerAnimationEvent* e = animationEvent.Get();
+        if (e && e->IsCanAtk) MiningAtk(current->GetPosition());
+    }
+}
+
+namespace {
+void StartSwing(PlayerControl& p, const char* trigger) {
+    if (PlayerAnimationEvent* e = p.animationEvent.Get()) e->IsCanAtk = false;
+    if (engine::Animator* a = p.m_animator.Get()) a->SetTrigger(trigger);
+    engine::Tweens::Kill(p.transform(), true);
+}
+}  // namespace
+
+void PlayerControl::SlashAtk(engine::Vec3 lookPos) {
+    StartSwing(*this, "Slash");
+    FaceFlat(lookPos);
+}
+
+void PlayerControl::MiningAtk(engine::Vec3 lookPos) {
+    StartSwing(*this, "Mining");
+    FaceFlat(lookPos);
+}
+
+void PlayerControl::Felling() {
+    Tree* tree = currentTree.Get();
+    if (!tree) return;
+    engine::Tweens::LookAt(transform(), FlatPoint(tree->GetPosition()), 0.2f);
+    AttackArea(1.5f, 180.0f, "Tree", 0);
+    if (Tree* t = currentTree.Get(); t && t->isDestory) {
+        currentTree.Reset();
+        lastTree.Reset();
+    }
+    AddRage(treeRageValue, &transform());
+}
+
+void PlayerControl::Mining() {
+    Stone* stone = currentStone.Get();
+    if (!stone || currentTree) return;
+    engine::Tweens::LookAt(transform(), FlatPoint(stone->GetPosition()), 0.2f);
+    AttackArea(1.5f, 120.0f, "Stone", 0);
+    if (Stone* s = currentStone.Get(); s && s->isBroken) {
+        currentStone.Reset();
+        lastStone.Reset();
+    }
+    AddRage(stoneRageValue, &transform());
+}
+
+void PlayerControl::AttackArea(float radius, float angle, const std::string& tag, uint32_t) {
+    const engine::Vec3 centre = transform().position();
+    const engine::Vec3 facing = transform().forward();
+    std::vector<engine::Collider*> found;
+    engine::Physics::OverlapSphere(centre, radius, found);
+    // Hits may switch colliders off; hold the candidates by reference while acting.
+    std::vector<engine::Ref<engine::Collider>> hits;
+    for (engine::Collider* c : found) {
+        engine::SceneObject& obj = c->gameObject();
+        if (!IsTagTure(obj.tag(), tag) || !obj.activeSelf()) continue;
+        if (!PlayerRules::InSweep(facing, centre, c->transform().position(), angle)) continue;
+        hits.emplace_back(c);
+    }
+    for (const auto& ref : hits) {
+        engine::Collider* c = ref.Get();
+        if (!c) continue;
+        engine::SceneObject& obj = c->gameObject();
+        if (tag == "Tree") {
+            if (Tree* t = obj.GetComponent<Tree>()) t->BeCut(m_iATK, &transform());
+        } else if (tag == "Stone") {
+            if (Stone* s = obj.GetComponent<Stone>()) s->ReduceHardness(static_cast<float>(m_iATK), &transform());
+        }
+    }
+}
+
+bool PlayerControl::IsTagTure(const std::string& target, const std::string& jugeTage) {
+    if (jugeTage == "Tree") return target == "Tree" || target == "Enermy";
+    return target == jugeTage;
+}
+
+void PlayerControl::TreeExit(Tree* tree) {
+    if (tree && currentTree.Get() == tree) {
+        currentTree.Reset();
+        lastTree.Reset();
+    }
+}
+
+void PlayerControl::StoneExit(Stone* rock) {
+    if (rock && currentStone.Get() == rock) {
+        currentStone.Reset();
+        lastStone.Reset();
+    }
+}
+
+engine::Routine PlayerControl::ClearBuffer(float delay) {
+    for (;;) {
+        if (Tree* t = currentTree.Get(); t && t->isDestory) currentTree.Reset();
+        if (Stone* s = currentStone.Get(); s && s->isBroken) currentStone.Reset();
+        co_await engine::WaitSeconds(delay);
+    }
+}
+
+}  // namespace game

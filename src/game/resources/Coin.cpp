@@ -1,0 +1,16 @@
+#include "game/resources/Coin.h"
+
+#include "engine/core/SceneObject.h"
+
+namespace game {
+
+ENGINE_REGISTER_COMPONENT(Coin) {}
+
+void Coin::ApplySettings() {
+    itemType = ItemType::Coin;
+    poolName = "CoinPool";
+    m_fFlySpeed = 8;
+    gameObject().SetTag("Coin");
+}
+
+}  // namespace game

@@ -1,0 +1,10 @@
+#include "game/resources/FlyCoin.h"
+
+namespace game {
+
+ENGINE_REGISTER_COMPONENT(FlyCoin) {
+    b.Field("startPos", &FlyCoin::startPos);
+    b.Field("range", &FlyCoin::range);
+}
+
+}  // namespace game

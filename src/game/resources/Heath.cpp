@@ -1,0 +1,16 @@
+#include "game/resources/Heath.h"
+
+#include "engine/core/SceneObject.h"
+
+namespace game {
+
+ENGINE_REGISTER_COMPONENT(Heath) {}
+
+void Heath::ApplySettings() {
+    itemType = ItemType::Heath;
+    poolName = "HeathPool";
+    m_fFlySpeed = 16;
+    gameObject().SetTag("Heath");
+}
+
+}  // namespace game
