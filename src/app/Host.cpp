@@ -1,8 +1,10 @@
 #include "app/Host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "engine/core/Log.h"
 #include "engine/core/MainLoop.h"
@@ -11,6 +13,10 @@
 #include "engine/io/Resources.h"
 #include "engine/io/SceneLoader.h"
 #include "engine/io/StoredSettings.h"
+#include "engine/platform/Clock.h"
+#include "engine/platform/headless/HeadlessPlatform.h"
+#include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 #include "app/ButtonFinder.h"
 #include "app/InputScript.h"
@@ -58,10 +64,6 @@ int RunHost(const HostOptions& o) {
         std::fprintf(stderr, "timberhold: the built-in bot is not part of this build yet; play with --input\n");
         return kExitUsage;
     }
-    if (!o.headless) {
-        std::fprintf(stderr, "timberhold: this build has no desktop window yet; run with --headless\n");
-        return kExitUsage;
-    }
     if (!o.assetsDir.empty()) {
         std::error_code ec;
         if (!std::filesystem::is_directory(o.assetsDir, ec)) {
@@ -86,15 +88,31 @@ int RunHost(const HostOptions& o) {
             return kExitUsage;
         }
     }
-    if (o.width > 0) {
-        Screen::width = o.width;
-        Screen::height = o.height;
+    // The platform outlives the loop: the renderer releases its GL objects through it.
+    std::unique_ptr<HeadlessPlatform> headless;
+    std::unique_ptr<SdlPlatform> window;
+    Platform* platform = nullptr;
+    if (o.headless) {
+        headless = std::make_unique<HeadlessPlatform>(o.width > 0 ? o.width : 750, o.width > 0 ? o.height : 1334);
+        platform = headless.get();
+    } else {
+        window = std::make_unique<SdlPlatform>();
+        if (!window->Open("Timberhold", o.width > 0 ? o.width : 450, o.width > 0 ? o.height : 800)) {
+            std::fprintf(stderr, "timberhold: %s; run with --headless to play without a window\n",
+                         window->error().c_str());
+            return kExitUsage;
+        }
+        platform = window.get();
     }
+    Screen::width = platform->width();
+    Screen::height = platform->height();
     StoredSettings::Get().Open(o.settingsFile);
 
     MainLoop loop;
     Random::InitState(o.seed);
     SceneLoader::Install();
+    RenderSystem& render = loop.GetSystem<RenderSystem>();
+    render.SetPlatform(platform);
     {
         LoadResult r = SceneLoader::LoadScene(loop, o.scene);
         if (!r.ok()) {
@@ -109,12 +127,40 @@ int RunHost(const HostOptions& o) {
     ScriptPlayer player(std::move(script), Vec2(static_cast<float>(Screen::width), static_cast<float>(Screen::height)),
                         FindBoundButton);
     StateSampler sampler;
-    for (int64_t f = 0; f < frames; ++f) {
+    std::vector<Screenshot> shots = o.screenshots;
+    std::stable_sort(shots.begin(), shots.end(), [](const Screenshot& a, const Screenshot& b) { return a.seconds < b.seconds; });
+    size_t nextShot = 0;
+    // A window runs until it is closed, or for the time asked; headless runs always end.
+    const bool limited = o.headless || o.timeLimitGiven;
+    WallClock wall(static_cast<float>(o.fps));
+    for (int64_t f = 0;; ++f) {
+        if (limited && (o.headless || o.frames > 0) && f >= frames) break;
+        if (limited && !o.headless && o.frames <= 0 && Time::unscaledTime + 1e-9 >= o.seconds) break;
+        if (!platform->PumpEvents()) break;
+        Screen::width = platform->width();
+        Screen::height = platform->height();
+        const float delta = o.headless ? dt : wall.NextDelta();
         // Script events are due by the game time the coming frame starts at.
         if (!player.Before(Time::time)) break;
-        loop.Frame(dt);
+        // A screenshot is taken of the first frame whose game time reaches its seconds.
+        const double frameEnd = Time::time + std::min(delta, Time::maximumDeltaTime) * Time::timeScale;
+        const bool shoot = nextShot < shots.size() && frameEnd + 1e-6 >= shots[nextShot].seconds;
+        if (shoot) render.RequestFrame();
+        loop.Frame(delta);
         if (state.open()) state.Sample(Time::frameCount, Time::time, sampler.Sample(loop));
+        for (; shoot && nextShot < shots.size() && Time::time + 1e-6 >= shots[nextShot].seconds; ++nextShot) {
+            std::string err;
+            if (!render.SaveScreenshot(shots[nextShot].file, &err)) {
+                if (headless && !headless->error().empty()) err = headless->error();
+                std::fprintf(stderr, "timberhold: screenshot %s: %s\n", shots[nextShot].file.c_str(), err.c_str());
+                return kExitScreenshot;
+            }
+        }
+        platform->Present();
     }
+    for (; nextShot < shots.size(); ++nextShot)
+        Log::Warning("screenshot {}: the run ended at game time {:.2f}, before {:.2f}", shots[nextShot].file, Time::time,
+                     shots[nextShot].seconds);
     StoredSettings::Get().Save();
     return kExitDone;
 }

@@ -16,6 +16,7 @@ struct HostOptions {
     int fps = 60;
     double seconds = 600;
     int64_t frames = -1;  ///< when set, wins over seconds
+    bool timeLimitGiven = false;  ///< --seconds or --frames given: a window closes by itself then too
     uint64_t seed = 1;
     int width = 0, height = 0;  ///< 0: the default for the mode
     std::string scene = "Boot";
@@ -29,6 +30,6 @@ struct HostOptions {
 };
 
 /// Exit codes of the host program.
-enum ExitCode { kExitDone = 0, kExitUsage = 2, kExitAssets = 3 };
+enum ExitCode { kExitDone = 0, kExitScreenshot = 1, kExitUsage = 2, kExitAssets = 3 };
 
 }  // namespace app

@@ -10,9 +10,9 @@ int main(int argc, char** argv) {
     app::HostOptions o;
     CLI::App cli{"Timberhold"};
     cli.add_flag("--headless", o.headless, "run without a window");
-    cli.add_option("--fps", o.fps, "frames per second of a headless run")->check(CLI::Range(1, 1000));
-    cli.add_option("--seconds", o.seconds, "game seconds to run headless")->check(CLI::PositiveNumber);
-    cli.add_option("--frames", o.frames, "frames to run headless")->check(CLI::PositiveNumber);
+    cli.add_option("--fps", o.fps, "frames per second (a window paces itself to it)")->check(CLI::Range(1, 1000));
+    auto* seconds = cli.add_option("--seconds", o.seconds, "game seconds to run")->check(CLI::PositiveNumber);
+    auto* frames = cli.add_option("--frames", o.frames, "frames to run")->check(CLI::PositiveNumber);
     cli.add_option("--seed", o.seed, "random seed");
     std::string size;
     cli.add_option("--size", size, "window or picture size WxH");
@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "timberhold: %s (see --help)\n", e.what());
         return app::kExitUsage;
     }
+    o.timeLimitGiven = seconds->count() > 0 || frames->count() > 0;
     std::string error;
     if (!app::ParseSize(size, o.width, o.height, error) || !app::ParseScreenshots(shots, o.screenshots, error)) {
         std::fprintf(stderr, "timberhold: %s\n", error.c_str());

@@ -722,7 +722,7 @@ void RenderSystem::Draw() {
     stats_ = stats;
 }
 
-bool RenderSystem::ReadPixels(Image& out) {
+bool RenderSystem::ReadPixels(FramePixels& out) {
     if (!gpu_ || !gpu_->hasFrame || !platform_ || !platform_->AcquireGraphics()) return false;
     Gpu& g = *gpu_;
     out.width = g.width;
@@ -740,22 +740,25 @@ bool RenderSystem::ReadPixels(Image& out) {
     return true;
 }
 
-bool RenderSystem::SaveScreenshot(const std::string& path) {
-    Image img;
-    if (!ReadPixels(img)) {
-        Log::Error("screenshot {}: no frame has been drawn", path);
+bool RenderSystem::SaveScreenshot(const std::string& path, std::string* error) {
+    auto fail = [&](const char* why) {
+        if (error) {
+            *error = why;
+        } else {
+            Log::Error("screenshot {}: {}", path, why);
+        }
         return false;
-    }
+    };
+    FramePixels img;
+    if (!ReadPixels(img)) return fail(platform_ ? "no frame could be drawn" : "there is nothing to draw into");
     std::vector<uint8_t> rgb(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 3);
     for (size_t i = 0, n = static_cast<size_t>(img.width) * static_cast<size_t>(img.height); i < n; ++i) {
         rgb[i * 3] = img.pixels[i * 4];
         rgb[i * 3 + 1] = img.pixels[i * 4 + 1];
         rgb[i * 3 + 2] = img.pixels[i * 4 + 2];
     }
-    if (!stbi_write_png(path.c_str(), img.width, img.height, 3, rgb.data(), img.width * 3)) {
-        Log::Error("screenshot {}: cannot write the file", path);
-        return false;
-    }
+    if (!stbi_write_png(path.c_str(), img.width, img.height, 3, rgb.data(), img.width * 3))
+        return fail("the file cannot be written");
     return true;
 }
 

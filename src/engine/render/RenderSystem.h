@@ -25,7 +25,7 @@ struct RenderStats {
 };
 
 /// RGBA8 pixels, first row at the top.
-struct Image {
+struct FramePixels {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> pixels;
@@ -48,9 +48,10 @@ public:
     bool WillDrawThisFrame() const;
 
     /// Copies the last drawn frame; false when nothing has been drawn.
-    bool ReadPixels(Image& out);
-    /// Writes the last drawn frame as a PNG; false (logged) on failure.
-    bool SaveScreenshot(const std::string& path);
+    bool ReadPixels(FramePixels& out);
+    /// Writes the last drawn frame as a PNG. On failure returns false and sets `error`, or logs it
+    /// when no `error` is given.
+    bool SaveScreenshot(const std::string& path, std::string* error = nullptr);
 
     /// A canvas's list for this frame; drawn after the scene in submission order, then forgotten.
     /// The list must live until the end of this frame's Draw.

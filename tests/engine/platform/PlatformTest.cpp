@@ -142,7 +142,7 @@ TEST(SdlPlatform, AWindowShowsWhatTheRendererDraws) {
             window.Present();
         }
         EXPECT_EQ(render.stats().drawnFrames, 3);
-        Image img;
+        FramePixels img;
         ASSERT_TRUE(render.ReadPixels(img));
         const uint8_t* mid = &img.pixels[(static_cast<size_t>(img.height / 2) * img.width + img.width / 2) * 4];
         EXPECT_EQ(mid[0], 255);

@@ -64,14 +64,14 @@ protected:
     }
 
     /// Draws one frame and reads it back.
-    Image DrawFrame() {
+    FramePixels DrawFrame() {
         render().RequestFrame();
         world_->Frame();
-        Image img;
+        FramePixels img;
         EXPECT_TRUE(render().ReadPixels(img));
         return img;
     }
-    static Rgb At(const Image& img, int x, int yFromBottom) {
+    static Rgb At(const FramePixels& img, int x, int yFromBottom) {
         const uint8_t* p = &img.pixels[(static_cast<size_t>(img.height - 1 - yFromBottom) * img.width + x) * 4];
         return {p[0], p[1], p[2]};
     }
@@ -92,10 +92,10 @@ TEST_F(Drawing, HeadlessFramesTouchGlOnlyWhenAsked) {
     world_->Frames(5);
     EXPECT_FALSE(platform_->hasGraphics()) << "no frame asked for: no GL context at all";
     EXPECT_EQ(render().stats().drawnFrames, 0);
-    Image img;
+    FramePixels img;
     EXPECT_FALSE(render().ReadPixels(img));
 
-    Image frame = DrawFrame();
+    FramePixels frame = DrawFrame();
     ASSERT_TRUE(platform_->hasGraphics()) << platform_->error();
     EXPECT_EQ(render().stats().drawnFrames, 1);
     world_->Frames(3);
@@ -105,7 +105,7 @@ TEST_F(Drawing, HeadlessFramesTouchGlOnlyWhenAsked) {
 TEST_F(Drawing, ObjectsLandWhereTheCameraProjectsThem) {
     Object("box", {0, 0, 5}, Color::Red());
     MeshRenderer* green = Object("sphere", {1.5f, 1.0f, 6}, Color::Green());
-    Image img = DrawFrame();
+    FramePixels img = DrawFrame();
     ASSERT_EQ(img.width, kSize);
     ASSERT_EQ(img.height, kSize);
     ExpectNear(At(img, kSize / 2, kSize / 2), {255, 0, 0}, 2, "the box in the middle");
@@ -125,17 +125,17 @@ TEST_F(Drawing, LitFacesShadeTwoToneAndTheRimFloodsAtFullSize) {
     sun->AddComponent<Light>();
     MeshRenderer* box = Object("box", {0, 0, 4}, Color(1, 0.5f, 0, 1), false);
     box->material().SetColor("_ColorDim", Color(0.2f, 0.1f, 0, 1));
-    Image lit = DrawFrame();
+    FramePixels lit = DrawFrame();
     Rgb front = At(lit, kSize / 2, kSize / 2);
     EXPECT_GT(front.r, 200) << "the face toward the light takes _Color";
 
     sun->transform().SetEulerAngles({0, 180, 0});  // now from behind the box
-    Image dim = DrawFrame();
+    FramePixels dim = DrawFrame();
     ExpectNear(At(dim, kSize / 2, kSize / 2), {51, 26, 0}, 3, "the face away from the light takes _ColorDim");
 
     box->material().SetFloat("_FlatRimSize", 1.0f);
     box->material().SetColor("_RimColor", Color(1, 1, 1, 1));
-    Image flash = DrawFrame();
+    FramePixels flash = DrawFrame();
     ExpectNear(At(flash, kSize / 2, kSize / 2), {255, 255, 255}, 2, "a full-size rim is a white flash");
 }
 
@@ -147,7 +147,7 @@ TEST_F(Drawing, TransparentObjectsBlendOverTheSceneBackToFront) {
     farGlass->material().transparent = true;
     MeshRenderer* hidden = Object("quad", {0, 0, 12}, Color(1, 1, 0, 0.9f), true, 8);
     hidden->material().transparent = true;
-    Image img = DrawFrame();
+    FramePixels img = DrawFrame();
     // Far green first over red, then near white over that: ((red + green) / 2 + white) / 2.
     ExpectNear(At(img, kSize / 2, kSize / 2), {191, 191, 127}, 3, "both layers, in depth order");
     Vec3 side = camera_->WorldToScreenPoint({0.34f, 0, 4});
@@ -164,7 +164,7 @@ TEST_F(Drawing, BlobShadowsDarkenTheGroundUnderTheirObject) {
     BlobShadow* shadow = ball->AddComponent<BlobShadow>();
     shadow->radius = 1;
     shadow->opacity = 0.5f;
-    Image img = DrawFrame();
+    FramePixels img = DrawFrame();
     Rgb under = At(img, kSize / 2, kSize / 2);
     EXPECT_LT(under.r, 180) << "dark under the object";
     EXPECT_GT(under.r, 60) << "but only partly";
@@ -188,7 +188,7 @@ TEST_F(Drawing, ParticlesAreDrawnAsSprites) {
     e->startSize = e->endSize = 1.0f;
     e->lifetime = 10;
     o->SetActive(true);
-    Image img = DrawFrame();
+    FramePixels img = DrawFrame();
     ExpectNear(At(img, kSize / 2, kSize / 2), {255, 255, 0}, 3, "the sprite's middle");
     ExpectNear(At(img, 3, 3), {0, 0, 255}, 2, "nothing far from it");
 }
@@ -218,7 +218,7 @@ TEST_F(Drawing, UiListsAreDrawnOverTheSceneOneCallPerCommand) {
     render().RequestFrame();
     render().SubmitUi(list);
     world_->Frame();
-    Image img;
+    FramePixels img;
     ASSERT_TRUE(render().ReadPixels(img));
     EXPECT_EQ(render().stats().uiDrawCalls, 3);
     ExpectNear(At(img, 10, 10), {255, 255, 255}, 2, "plain quad");
@@ -245,7 +245,7 @@ TEST_F(Drawing, BuiltMeshesAreUploadedAgainAfterTheyChange) {
     mesh->SetVertices({{-1.5f, -0.5f, 0}, {-1.5f, 0.5f, 0}, {-0.5f, 0, 0}});
     mesh->SetTriangles(std::vector<int>{0, 1, 2});
     mesh->RecalculateNormals();
-    Image img = DrawFrame();
+    FramePixels img = DrawFrame();
     Vec3 left = camera_->WorldToScreenPoint({-1.2f, 0, 4});
     Vec3 right = camera_->WorldToScreenPoint({1.2f, 0, 4});
     ExpectNear(At(img, static_cast<int>(left.x), static_cast<int>(left.y)), {0, 255, 0}, 2, "first shape");

@@ -59,7 +59,7 @@ bool HeadlessPlatform::AcquireGraphics() {
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
         error_ = "headless graphics: EGL_MESA_platform_surfaceless is not available (is Mesa's libegl installed?)";
-        Log::Error("{}", error_);
+        Log::Debug("{}", error_);
         return false;
     }
     egl->display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
@@ -67,12 +67,12 @@ bool HeadlessPlatform::AcquireGraphics() {
     if (egl->display == EGL_NO_DISPLAY || !eglInitialize(egl->display, &major, &minor)) {
         error_ = "headless graphics: " + EglError("eglInitialize");
         egl->display = EGL_NO_DISPLAY;
-        Log::Error("{}", error_);
+        Log::Debug("{}", error_);
         return false;
     }
     if (!eglBindAPI(EGL_OPENGL_ES_API)) {
         error_ = "headless graphics: " + EglError("eglBindAPI");
-        Log::Error("{}", error_);
+        Log::Debug("{}", error_);
         return false;
     }
     const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, EGL_DONT_CARE,
@@ -84,7 +84,7 @@ bool HeadlessPlatform::AcquireGraphics() {
     if (count < 1) {
         if (!HasExtension(displayExtensions, "EGL_KHR_no_config_context")) {
             error_ = "headless graphics: no EGL config for GL ES 3";
-            Log::Error("{}", error_);
+            Log::Debug("{}", error_);
             return false;
         }
         config = EGL_NO_CONFIG_KHR;
@@ -93,12 +93,12 @@ bool HeadlessPlatform::AcquireGraphics() {
     egl->context = eglCreateContext(egl->display, config, EGL_NO_CONTEXT, contextAttribs);
     if (egl->context == EGL_NO_CONTEXT) {
         error_ = "headless graphics: " + EglError("eglCreateContext (GL ES 3.0)");
-        Log::Error("{}", error_);
+        Log::Debug("{}", error_);
         return false;
     }
     if (!eglMakeCurrent(egl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl->context)) {
         error_ = "headless graphics: " + EglError("eglMakeCurrent without a surface");
-        Log::Error("{}", error_);
+        Log::Debug("{}", error_);
         return false;
     }
     Log::Debug("headless graphics: EGL {}.{} surfaceless context", major, minor);

@@ -23,7 +23,7 @@ public:
     bool hasWindow() const override { return false; }
     void Present() override {}
 
-    /// Why AcquireGraphics failed, for the host's one-line report.
+    /// Why AcquireGraphics failed (logged only at Debug: the caller reports it in one line).
     const std::string& error() const { return error_; }
 
 private:
