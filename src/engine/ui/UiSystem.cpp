@@ -91,12 +91,14 @@ void UiSystem::Layout() {
             float s = c->scaleFactor();
             rt->SetDrivenSize(screen / s);
             rt->pivot = {0.5f, 0.5f};
+            // The canvas covers the screen wherever it hangs: centred, upright, one unit = s pixels.
             Transform& t = o.transform();
-            if (t.parent()) t.SetParent(nullptr, false);
             Vec3 centre{screen.x * 0.5f, screen.y * 0.5f, 0};
-            if (t.localPosition() != centre) t.SetLocalPosition(centre);
-            if (t.localRotation() != Quat(1, 0, 0, 0)) t.SetLocalRotation(Quat(1, 0, 0, 0));
-            if (t.localScale() != Vec3(s, s, s)) t.SetLocalScale({s, s, s});
+            Vec3 parentScale = t.parent() ? t.parent()->lossyScale() : Vec3(1, 1, 1);
+            Vec3 scale = Vec3(s, s, s) / glm::max(glm::abs(parentScale), Vec3(1e-6f));
+            if (t.position() != centre) t.SetPosition(centre);
+            if (t.rotation() != Quat(1, 0, 0, 0)) t.SetRotation(Quat(1, 0, 0, 0));
+            if (t.localScale() != scale) t.SetLocalScale(scale);
         } else {
             rt->ClearDrivenSize();
         }

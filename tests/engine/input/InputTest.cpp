@@ -138,3 +138,28 @@ TEST_F(InputTest, ClickWithinOneFrameReadsDownThenUpAndKeepsLaterMovesInOrder) {
 }
 
 }  // namespace
+
+#include "engine/input/InputSystem.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+// Through the frame: events injected between frames are this frame's input from phase 1 on.
+TEST(InputFrameTest, InjectedEventsArriveAtTheNextFrameAndHeldFingersTurnStationary) {
+    engine::test::TestWorld world;
+    Input::InjectTouch(0, TouchPhase::Began, {375, 400});
+    EXPECT_NE(world.loop().FindSystem<engine::InputSystem>(), nullptr);  // injection brought it in
+    EXPECT_EQ(Input::touchCount(), 0);                                    // not before the frame
+    world.Frame();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    world.Frames(3);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Stationary);
+    Input::InjectTouch(0, TouchPhase::Canceled, {375, 400});
+    world.Frame();
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Canceled);
+    world.Frame();
+    EXPECT_EQ(Input::touchCount(), 0);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -119,6 +120,21 @@ TEST_F(UiCanvasTest, ScreenCanvasScalesWithTheScreenWidth) {
         EXPECT_NEAR(centre.x, W / 2, 1e-3);
         EXPECT_NEAR(centre.y, H / 2, 1e-3);
     }
+}
+
+TEST_F(UiCanvasTest, ScreenCanvasCoversTheScreenUnderAMovedAndScaledParent) {
+    SceneObject* holder = world.Create("holder");
+    holder->transform().SetPosition({5, 6, 7});
+    holder->transform().SetLocalScale({3, 3, 3});
+    holder->transform().SetLocalEulerAngles({0, 0, 30});
+    Load(kHud);
+    world.loop().Find("Canvas")->transform().SetParent(&holder->transform(), false);
+    world.Frame();
+    EXPECT_EQ(world.loop().Find("Canvas")->transform().parent(), &holder->transform());
+    Vec3 corners[4];
+    Rt("coin")->GetWorldCorners(corners);
+    EXPECT_NEAR(corners[1].x, 40, 1e-3);
+    EXPECT_NEAR(corners[1].y, 1334 - 40, 1e-3);
 }
 
 TEST_F(UiCanvasTest, CanvasMatchingHeightOrBothBlendsLogarithmically) {
@@ -390,6 +406,49 @@ TEST_F(UiCanvasTest, TextIsLaidOutInsideItsRectByAlignment) {
         if (sys.drawList().vertices[i].rgba == red && !firstRed) firstRed = i;
     }
     EXPECT_LT(lastBlack, firstRed);
+}
+
+TEST_F(UiCanvasTest, WorldCanvasesAreProjectedThroughTheMainCameraUnderTheHud) {
+    Load(R"([
+      {"name": "Camera", "tag": "MainCamera", "transform": {"position": [0, 0, -10]}, "components": [{"type": "Camera"}]},
+      {"name": "bar", "transform": {"position": [1, 0.5, 0], "scale": 0.01}, "components": [
+        {"type": "Canvas", "renderMode": 1}, {"type": "RectTransform", "sizeDelta": [100, 20]}], "children": [
+          {"name": "fill", "components": [
+            {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+            {"type": "Image", "color": "#ff0000ff", "imageType": 3, "fillAmount": 0.5}]}]},
+      {"name": "behind", "transform": {"position": [0, 0, -20]}, "components": [
+        {"type": "Canvas", "renderMode": 1}, {"type": "RectTransform"}], "children": [
+          {"name": "hidden", "components": [{"type": "RectTransform"}, {"type": "Image"}]}]},
+      {"name": "Hud", "components": [{"type": "Canvas"}, {"type": "RectTransform"}], "children": [
+        {"name": "icon", "components": [{"type": "RectTransform", "sizeDelta": [10, 10]}, {"type": "Image"}]}]}
+    ])");
+    world.Frame();
+    Camera* camera = Camera::main();
+    ASSERT_NE(camera, nullptr);
+    UiSystem& sys = ui();
+    sys.Build();
+    const auto& v = sys.drawList().vertices;
+    ASSERT_EQ(v.size(), 8u);  // the half bar, then the HUD icon; the canvas behind the eye is left out
+    EXPECT_EQ(sys.drawList().commands.size(), 1u);
+    // The left half of a 1 x 0.2 world-unit bar centred at (1, 0.5, 0).
+    const Vec3 corners[4] = {{0.5f, 0.4f, 0}, {1.0f, 0.4f, 0}, {1.0f, 0.6f, 0}, {0.5f, 0.6f, 0}};
+    for (int i = 0; i < 4; ++i) {
+        Vec3 expected = camera->WorldToScreenPoint(corners[i]);
+        EXPECT_NEAR(v[i].x, expected.x, 1e-2);
+        EXPECT_NEAR(v[i].y, expected.y, 1e-2);
+    }
+    EXPECT_GT(v[1].x - v[0].x, 50);  // about 58 pixels at 10 units with a 60 degree view
+    EXPECT_NEAR(v[4].x, 370, 1e-3);  // the HUD comes after, on top
+    // World canvases never catch the pointer, so bars over enemies do not block the joystick.
+    Vec3 onBar = camera->WorldToScreenPoint({0.7f, 0.5f, 0});
+    EXPECT_FALSE(EventSystem::IsPointerOverControl(Vec2(onBar)));
+    Vec2 screen;
+    ASSERT_TRUE(sys.LocalToScreen(*Rt("bar"), {0, 0}, screen));
+    EXPECT_NEAR(screen.x, camera->WorldToScreenPoint({1, 0.5f, 0}).x, 1e-3);
+    Vec2 local;
+    ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*Rt("bar"), Vec2(onBar), camera, local));
+    EXPECT_NEAR(local.x, -30, 1e-2);
+    EXPECT_NEAR(local.y, 0, 1e-2);
 }
 
 }  // namespace
