@@ -13,6 +13,8 @@ namespace {
 uint64_t g_stampCounter = 0;
 }
 
+uint64_t Transform::latestChangeStamp() { return g_stampCounter; }
+
 void Transform::MarkDirty() {
     dirty_ = true;
     changeStamp_ = ++g_stampCounter;

@@ -67,6 +67,8 @@ public:
 
     /// Bumped on every change of this transform or an ancestor; systems compare it to skip syncing.
     uint64_t changeStamp() const { return changeStamp_; }
+    /// The newest stamp handed to any transform: unchanged means no transform changed since it was read.
+    static uint64_t latestChangeStamp();
 
     // Used by the scene runtime when an object is destroyed.
     void DetachFromParent();

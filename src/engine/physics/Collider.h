@@ -18,8 +18,9 @@ enum class ColliderShape { Box, Sphere, Capsule, Mesh };
 /// active; it belongs to the nearest Rigidbody among its object and the object's parents, if any, and
 /// is static otherwise (it still follows its transform when moved). Trigger colliders have no physical
 /// response and report OnTriggerEnter/Stay/Exit to the components of both sides' objects and of each
-/// side's rigid body owner. Shape fields may be changed at any time; the change takes effect at the
-/// next physics step or query.
+/// side's rigid body owner (to every component there, enabled or not, so a switched-off behaviour can
+/// still react to contacts). A pair reports only when at least one side moves with a rigid body. Shape fields may be changed at any time; the change takes effect at the
+/// next physics step (queries see it at once when made through a method such as SetRadius).
 class Collider : public Component {
     ENGINE_COMPONENT(Collider, Component)
 public:
@@ -36,6 +37,10 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
+    /// Counts shape edits made through methods (SetRadius, SetMesh), so queries know to look again.
+    static void NoteShapeEdit() { ++shapeEdits_; }
+    static uint64_t shapeEdits() { return shapeEdits_; }
+
     // ---- used by the physics world ----
     physics_detail::ColliderState* physicsState() const { return state_; }
     void BindPhysics(PhysicsWorld* world, physics_detail::ColliderState* state) {
@@ -46,6 +51,7 @@ public:
 private:
     PhysicsWorld* world_ = nullptr;
     physics_detail::ColliderState* state_ = nullptr;
+    static inline uint64_t shapeEdits_ = 0;
 };
 
 }  // namespace engine

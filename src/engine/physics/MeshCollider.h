@@ -20,6 +20,7 @@ public:
         vertices = std::move(v);
         triangles = std::move(t);
         ++revision_;
+        NoteShapeEdit();
     }
     /// Bumped by SetMesh so a changed mesh is rebuilt even when its sizes stay the same.
     uint32_t meshRevision() const { return revision_; }

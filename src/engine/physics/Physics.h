@@ -24,7 +24,9 @@ struct RaycastHit {
 };
 
 /// Queries and settings of the running loop's physics world. Queries see triggers too, and see every
-/// collider where its transform is now (moved transforms are brought into the simulation first).
+/// collider where its transform is now (moved transforms are brought into the simulation first). A
+/// plain field write on a collider that was already in the simulation reaches queries with the next
+/// transform change or physics step; SetRadius and SyncTransforms reach them at once.
 class Physics {
 public:
     /// Fills `out` with every enabled collider on the mask's layers whose shape overlaps the sphere

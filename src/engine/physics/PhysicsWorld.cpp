@@ -208,6 +208,10 @@ struct PhysicsWorld::Impl {
     Vec3 gravity{0, -9.81f, 0};
     float step = Time::fixedDeltaTime;
     uint32_t tableVersion = 0;
+    // What the last sync saw, so a query can skip polling every collider when nothing moved.
+    uint64_t syncedStamp = ~0ull;
+    uint64_t syncedEdits = ~0ull;
+    bool structureChanged = true;
 
     std::vector<std::unique_ptr<ColliderState>> colliders;
     std::vector<std::unique_ptr<BodyState>> bodies;
@@ -592,6 +596,20 @@ struct PhysicsWorld::Impl {
         for (size_t i = 0; i < bodies.size(); ++i) SyncBodySettings(*bodies[i]);
         for (size_t i = 0; i < colliders.size(); ++i) SyncCollider(*colliders[i]);
         for (size_t i = 0; i < bodies.size(); ++i) SyncBodyPlacement(*bodies[i]);
+        MarkSynced();
+    }
+
+    void MarkSynced() {
+        syncedStamp = Transform::latestChangeStamp();
+        syncedEdits = Collider::shapeEdits();
+        structureChanged = false;
+    }
+
+    /// Before a query: a full sync only when some transform, shape or registration changed since the last.
+    void SyncForQuery() {
+        if (!structureChanged && syncedStamp == Transform::latestChangeStamp() && syncedEdits == Collider::shapeEdits())
+            return;
+        Sync();
     }
 
     void WriteBack() {
@@ -729,6 +747,7 @@ void PhysicsWorld::SimulatePhysics(float step) {
     // No sub-stepping: the loop already runs fixed steps.
     w.world.stepSimulation(step, 0);
     w.WriteBack();
+    w.MarkSynced();
     w.CollectPairs();
     w.DiffPairs();
     w.Dispatch();
@@ -764,6 +783,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
     s->stamp = s->transform->changeStamp();
     s->index = w.colliders.size();
     ColliderState& ref = *s;
+    w.structureChanged = true;
     w.byId[s->id] = s.get();
     c.BindPhysics(this, s.get());
     w.colliders.push_back(std::move(s));
@@ -802,6 +822,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
     b->body->setUserPointer(static_cast<Entry*>(b.get()));
     BodyState& ref = *b;
     ref.Entry::body = &ref;
+    w.structureChanged = true;
     rb.BindPhysics(this, b.get());
     w.bodies.push_back(std::move(b));
     w.RebuildBody(ref);
@@ -873,7 +894,7 @@ Rigidbody* PhysicsWorld::AttachedBody(const Collider& c) const {
 
 int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::vector<Collider*>& out, uint32_t mask) {
     Impl& w = *impl_;
-    w.Sync();
+    w.SyncForQuery();
     out.clear();
     btSphereShape sphere(std::max(radius, kMinSize));
     btCollisionObject probe;
@@ -912,7 +933,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
     Impl& w = *impl_;
     const float len = glm::length(direction);
     if (!(len > 1e-8f) || !(maxDistance > 0)) return false;
-    w.Sync();
+    w.SyncForQuery();
     const Vec3 dir = direction / len;
     // Far enough for any level; an infinite ray would lose all precision in Bullet.
     const float dist = std::min(maxDistance, 1e5f);

@@ -8,8 +8,11 @@ class SphereCollider final : public Collider {
     ENGINE_COMPONENT(SphereCollider, Collider)
 public:
     float radius = 0.5f;
-    /// Same as writing `radius`; the new size is in effect from the next physics step.
-    void SetRadius(float r) { radius = r; }
+    /// The new size is in effect for queries at once and for contacts from the next physics step.
+    void SetRadius(float r) {
+        radius = r;
+        NoteShapeEdit();
+    }
     ColliderShape shape() const override { return ColliderShape::Sphere; }
 };
 
