@@ -10,14 +10,14 @@
 
 namespace {
 
-struct Run {
+struct HostRun {
     int code = -1;
     std::string output;
 };
 
-Run Host(const std::string& args) {
+HostRun Host(const std::string& args) {
     const std::string cmd = std::string(TIMBERHOLD_BIN) + " " + args + " 2>&1";
-    Run r;
+    HostRun r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];
@@ -48,7 +48,7 @@ protected:
 }  // namespace
 
 TEST_F(HostTest, RunsAHeadlessSceneForTheGivenFramesAndSavesSettings) {
-    Run r = Host("--headless --frames 30 --scene Empty " + Assets() + " " + Settings());
+    HostRun r = Host("--headless --frames 30 --scene Empty " + Assets() + " " + Settings());
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_TRUE(std::filesystem::exists(dir_ / "settings.json"));
 }
@@ -56,7 +56,7 @@ TEST_F(HostTest, RunsAHeadlessSceneForTheGivenFramesAndSavesSettings) {
 TEST_F(HostTest, BadUsageExitsTwoWithOneLine) {
     for (const char* args : {"--headless --fps 0", "--headless --no-such-flag", "--headless --size 12by4",
                              "--headless --screenshot shot.png", "--headless --log-level loud"}) {
-        Run r = Host(args);
+        HostRun r = Host(args);
         EXPECT_EQ(r.code, 2) << args << "\n" << r.output;
         EXPECT_NE(r.output.find("timberhold:"), std::string::npos) << r.output;
     }
@@ -72,10 +72,10 @@ TEST_F(HostTest, AssetFailuresExitThreeNamingTheFile) {
         {"Unknown", "Unknown.json: a: unknown component type \"NoSuchType\""},
     };
     for (const Case& c : cases) {
-        Run r = Host("--headless --frames 5 --scene " + c.scene + " " + Assets() + " " + Settings());
+        HostRun r = Host("--headless --frames 5 --scene " + c.scene + " " + Assets() + " " + Settings());
         EXPECT_EQ(r.code, 3) << c.scene << "\n" << r.output;
         EXPECT_NE(r.output.find(c.expected), std::string::npos) << r.output;
     }
-    Run r = Host("--headless --frames 5 --assets /no/such/assets");
+    HostRun r = Host("--headless --frames 5 --assets /no/such/assets");
     EXPECT_EQ(r.code, 3) << r.output;
 }
