@@ -1,0 +1,20 @@
+#pragma once
+#include "engine/core/Component.h"
+
+namespace engine {
+class SceneObject;
+}
+
+namespace game {
+
+/// Opens and closes the panel of test controls from the settings panel.
+class DebugPanel : public engine::Component {
+    ENGINE_COMPONENT(DebugPanel, engine::Component)
+public:
+    engine::Ref<engine::SceneObject> panel;
+
+    void Open();
+    void Close();
+};
+
+}  // namespace game

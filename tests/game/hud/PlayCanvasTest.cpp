@@ -1,0 +1,231 @@
+// The shipped HUD template, loaded the way the play scene loads it: a GameManager first, referring into
+// the canvas, then the canvas itself. Its controls are driven through real touches.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/input/Input.h"
+#include "engine/io/StoredSettings.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "game/data/DataCenter.h"
+#include "game/data/SettingsUI.h"
+#include "game/data/Switch.h"
+#include "game/flow/G.h"
+#include "game/flow/GameManager.h"
+#include "game/hud/DebugPanel.h"
+#include "game/hud/EnermyProgress.h"
+#include "game/hud/EnermySpawnerUI.h"
+#include "game/hud/PlayUI.h"
+#include "game/hud/ResultUI.h"
+#include "game/hud/Toast.h"
+#include "game/hud/ToastManager.h"
+#include "support/TestWorld.h"
+
+using engine::SceneObject;
+using engine::TouchPhase;
+using engine::Vec2;
+
+namespace {
+
+const char* kScene = R"({"objects": [
+  {"name": "GameManager", "components": [{"type": "GameManager", "playUI": "@Canvas#PlayUI",
+    "resultUI": "@Canvas/ResultUI#ResultUI", "settingsUI": "@Canvas/Settings#SettingsUI", "flyCoinPrefab": "UI/FlyCoin"}]},
+  {"template": "UI/PlayCanvas"}
+]})";
+
+class PlayCanvasTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::StoredSettings::Get().ResetForTests();
+        game::G::dc = game::DataCenter{};
+        engine::Input::Reset();
+        const engine::LoadResult r = world.LoadJson(kScene, "PlayCanvasTest.json");
+        ASSERT_TRUE(r.ok()) << r.Message();
+        canvas = world.loop().Find("Canvas");
+        ASSERT_NE(canvas, nullptr);
+        gm = game::GameManager::instance.Get();
+        ASSERT_NE(gm, nullptr);
+        world.Frame();
+    }
+    void TearDown() override {
+        engine::Input::Reset();
+        engine::StoredSettings::Get().ResetForTests();
+    }
+
+    SceneObject* At(const std::string& path) {
+        engine::Transform* t = canvas->transform().Find(path);
+        return t ? &t->gameObject() : nullptr;
+    }
+
+    /// Presses and lifts a finger on the centre of the control at `path`; the control must be the topmost
+    /// thing there, or the finger would hit whatever covers it.
+    void Tap(const std::string& path) {
+        SceneObject* o = At(path);
+        ASSERT_NE(o, nullptr) << path;
+        ASSERT_TRUE(o->activeInHierarchy()) << path;
+        const Vec2 centre(o->transform().position());
+        engine::Graphic* top = engine::EventSystem::RaycastTop(centre);
+        ASSERT_NE(top, nullptr) << path << " catches no touch";
+        bool ownHit = false;
+        for (const engine::Transform* t = &top->transform(); t; t = t->parent()) ownHit |= t == &o->transform();
+        ASSERT_TRUE(ownHit) << path << " is covered by " << top->gameObject().name();
+        engine::Input::InjectTouch(7, TouchPhase::Began, centre);
+        world.Frame();
+        engine::Input::InjectTouch(7, TouchPhase::Ended, centre);
+        world.Frame();
+    }
+
+    static void Walk(SceneObject* o, const std::function<void(SceneObject*)>& f) {
+        f(o);
+        for (engine::Transform* c : o->transform().children()) Walk(&c->gameObject(), f);
+    }
+
+    engine::test::TestWorld world;
+    SceneObject* canvas = nullptr;
+    game::GameManager* gm = nullptr;
+};
+
+TEST_F(PlayCanvasTest, EveryHudFieldIsWiredToAWidget) {
+    EXPECT_EQ(gm->playUI.Get(), canvas->GetComponent<game::PlayUI>());
+    ASSERT_TRUE(gm->resultUI);
+    ASSERT_TRUE(gm->settingsUI);
+
+    const game::PlayUI& ui = *gm->playUI;
+    EXPECT_TRUE(ui.tipText && ui.coinText && ui.levelText && ui.moneyIcon && ui.nextButton && ui.coinTextAnim);
+    EXPECT_TRUE(ui.progress && ui.SpawnerUI && ui.chooesTower && ui.guide && ui.rageTarget);
+    EXPECT_TRUE(ui.woodText && ui.stoneText && ui.woodanimator && ui.stoneanimator);
+    EXPECT_EQ(ui.levelText->text, "Level 1");
+    EXPECT_EQ(ui.coinText->text, "0");
+    // Counters start with their animators off, so their first change plays the entry bump.
+    EXPECT_FALSE(ui.coinTextAnim->enabled());
+    EXPECT_FALSE(ui.woodanimator->enabled());
+    EXPECT_FALSE(ui.stoneanimator->enabled());
+
+    // Play starts with the tip and the start control, nothing else in the way.
+    EXPECT_TRUE(ui.tipText->gameObject().activeInHierarchy());
+    EXPECT_FALSE(ui.progress->gameObject().activeSelf());
+    EXPECT_FALSE(ui.chooesTower->activeSelf());
+    EXPECT_FALSE(ui.guide->activeSelf());
+    EXPECT_FALSE(ui.nextButton->gameObject().activeSelf());
+    EXPECT_FALSE(At("Settings")->activeSelf());
+    EXPECT_FALSE(At("Debug")->activeSelf());
+
+    ASSERT_FALSE(ui.progress->progressList.empty());
+    EXPECT_EQ(ui.progress->progressList.size(), ui.progress->progressPartList.size());
+    for (const auto& fill : ui.progress->progressPartList) {
+        ASSERT_TRUE(fill);
+        EXPECT_EQ(fill->type, engine::ImageType::Filled);
+    }
+    // Off-screen indicators read child 0 as the waiting-time fill and child 1 as the arrow.
+    ASSERT_GE(ui.SpawnerUI->PosUIList.size(), 4u);
+    for (const auto& w : ui.SpawnerUI->PosUIList) {
+        ASSERT_TRUE(w);
+        ASSERT_GE(w->transform().childCount(), 2);
+        auto* fill = w->transform().GetChild(0)->gameObject().GetComponent<engine::Image>();
+        ASSERT_NE(fill, nullptr);
+        EXPECT_EQ(fill->type, engine::ImageType::Filled);
+    }
+
+    const game::ResultUI& result = *gm->resultUI;
+    EXPECT_TRUE(result.successPanel && result.failPanel && result.failMask && result.rewardText);
+    EXPECT_FALSE(result.successPanel->activeSelf());
+    EXPECT_FALSE(result.failPanel->activeSelf());
+    EXPECT_FALSE(result.failMask->activeSelf());
+    EXPECT_TRUE(gm->settingsUI->audioSwitch && gm->settingsUI->hapticsSwitch);
+
+    game::ToastManager::canvas.Reset();
+    game::ToastManager::Prepare();
+    EXPECT_EQ(game::ToastManager::canvas.Get(), canvas);
+    EXPECT_TRUE(game::ToastManager::curToast);
+    EXPECT_TRUE(game::ToastManager::curToast->cg && game::ToastManager::curToast->toastText);
+}
+
+TEST_F(PlayCanvasTest, EveryButtonNamesARegisteredHandler) {
+    std::set<int> towerIds;
+    int buttons = 0;
+    Walk(canvas, [&](SceneObject* o) {
+        auto* b = o->GetComponent<engine::Button>();
+        if (!b) return;
+        ++buttons;
+        const size_t dot = b->onClick.find('.');
+        ASSERT_NE(dot, std::string::npos) << o->name() << ": \"" << b->onClick << "\"";
+        const engine::TypeInfo* type = engine::TypeRegistry::Get().Find(b->onClick.substr(0, dot));
+        ASSERT_NE(type, nullptr) << o->name() << ": \"" << b->onClick << "\"";
+        EXPECT_NE(type->FindMethod(b->onClick.substr(dot + 1)), nullptr) << o->name() << ": \"" << b->onClick << "\"";
+        if (b->onClick == "GameManager.TowerBtnChoose") towerIds.insert(b->arg);
+    });
+    EXPECT_GE(buttons, 15);
+    EXPECT_EQ(towerIds, (std::set<int>{1, 2}));
+}
+
+TEST_F(PlayCanvasTest, StartSettingsAndTestControlsWorkByTouch) {
+    Tap("Tip/StartButton");
+    world.Simulate(0.7);
+    EXPECT_EQ(gm->gp, game::GamePhase::Start);
+    EXPECT_FALSE(At("Tip")->activeInHierarchy());
+    EXPECT_TRUE(At("Guide")->activeSelf());
+
+    Tap("Top/SettingsButton");
+    ASSERT_TRUE(At("Settings")->activeSelf());
+    Tap("Settings/Panel/AudioRow/Audio");
+    EXPECT_EQ(engine::StoredSettings::Get().GetInt(game::G::AUDIO, 1), 0);
+    EXPECT_FALSE(gm->settingsUI->audioOn);
+    EXPECT_FALSE(gm->settingsUI->audioSwitch->IsOn);
+    EXPECT_EQ(At("Settings/Panel/AudioRow/Audio")->GetComponent<engine::Image>()->sprite, "ring");
+    Tap("Settings/Panel/HapticsRow/Haptics");
+    EXPECT_EQ(engine::StoredSettings::Get().GetInt(game::G::HAPTICS, 1), 0);
+
+    Tap("Settings/Panel/DebugButton");
+    ASSERT_TRUE(At("Debug")->activeSelf());
+    Tap("Debug/Panel/Toast");
+    EXPECT_TRUE(At("Toast")->activeSelf());
+    EXPECT_EQ(At("Toast/Text")->GetComponent<engine::Text>()->text, "This is a test toast!");
+
+    const int before = game::G::dc.GetMoney();
+    Tap("Debug/Panel/FlyMoney");
+    world.Simulate(0.8);
+    const int gained = game::G::dc.GetMoney() - before;
+    EXPECT_GE(gained, 50);
+    EXPECT_LE(gained, 199);
+
+    Tap("Debug/Panel/CloseButton");
+    EXPECT_FALSE(At("Debug")->activeSelf());
+    Tap("Settings/Panel/CloseButton");
+    EXPECT_FALSE(At("Settings")->activeSelf());
+}
+
+TEST_F(PlayCanvasTest, TowerChooserAndResultPanelWorkByTouch) {
+    gm->ShowTowerUI(nullptr);
+    ASSERT_TRUE(At("ChooseTower")->activeSelf());
+    EXPECT_FALSE(gm->isMaskUI);
+    Tap("ChooseTower/Tower2");
+    EXPECT_FALSE(At("ChooseTower")->activeSelf());
+    EXPECT_TRUE(gm->isMaskUI);
+
+    gm->ShowResult(false);
+    EXPECT_TRUE(At("ResultUI/FailPanel")->activeSelf());
+    EXPECT_FALSE(At("ResultUI/SuccessPanel")->activeSelf());
+    EXPECT_TRUE(At("ResultUI/FailPanel/RetryButton")->GetComponent<engine::Button>() != nullptr);
+    At("ResultUI/FailPanel")->SetActive(false);
+
+    gm->ShowResult(true);
+    ASSERT_TRUE(At("ResultUI/SuccessPanel")->activeSelf());
+    const int reward = gm->resultUI->reward;
+    EXPECT_EQ(gm->resultUI->rewardText->text, std::to_string(reward));
+    const int before = game::G::dc.GetMoney();
+    Tap("ResultUI/SuccessPanel/NextButton");
+    world.Simulate(0.8);  // the coins land before the delayed level change
+    EXPECT_EQ(game::G::dc.GetMoney() - before, reward);
+    EXPECT_TRUE(gm->resultUI->IsCallPending("Next_"));
+}
+
+}  // namespace
