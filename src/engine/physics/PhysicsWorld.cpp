@@ -462,6 +462,8 @@ struct PhysicsWorld::Impl {
         int group, mask;
         BodyFilter(b, group, mask);
         world.addRigidBody(&body, group, mask);
+        // Bodies never sleep: a sleeping body ignores forces, and a sleeping body inside a static trigger
+        // gets no contact points, so its stay would turn into a false exit.
         body.forceActivationState(DISABLE_DEACTIVATION);
     }
 

@@ -71,6 +71,25 @@ INSTANTIATE_TEST_SUITE_P(Movers, TriggerMotionTest,
                                            MoverCase{"Kinematic", Motion::Kinematic, Vec3(-2.5f, 0, 0.4f)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A drop that has come to rest in a pickup zone: it lies still far longer than Bullet's sleep delay,
+// and the zone must still hear it every step.
+TEST_F(PhysicsTest, BodyAtRestInATriggerStaysEveryStep) {
+    SceneObject* ground = Object("Ground", Vec3(0, -0.5f, 0));
+    Box(ground, Vec3(10, 1, 10));
+    SceneObject* zone = Object("Zone", Vec3(0, 0.5f, 0));
+    Box(zone, Vec3(2), true);
+    TriggerLog* zoneLog = Log(zone);
+    SceneObject* drop = Object("Drop", Vec3(0, 0.3f, 0));
+    Sphere(drop, 0.25f);
+    Rigidbody* rb = Body(drop);
+    world.Simulate(5.0);
+    ASSERT_LT(glm::length(rb->velocity()), 1e-3f);
+    const std::string all = zoneLog->All("Drop");
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all, "E" + std::string(all.size() - 1, 'S'));
+    EXPECT_EQ(zoneLog->At(Time::frameCount, "Drop"), "S");
+}
+
 TEST_F(PhysicsTest, ObjectInTwoTriggersLeavesEachSeparately) {
     SceneObject* a = Object("A", Vec3(0, 0, 0));
     Box(a, Vec3(2), true);
@@ -238,6 +257,10 @@ TEST_F(PhysicsTest, CallbacksNeverSeeWhatAnEarlierCallbackRemoved) {
     Body(third, true);
     TriggerLog* thirdLog = Log(third);
 
+    // Movers that get destroyed cannot be asked afterwards: they report here.
+    std::vector<std::string> moversHeard;
+    for (TriggerLog* l : {firstLog, secondLog})
+        l->onEvent = [&](TriggerLog& self, char, Collider&) { moversHeard.push_back(self.gameObject().name()); };
     // The zone's first receiver destroys whatever enters; on the third it deactivates the zone itself.
     zoneLog->onEvent = [&](TriggerLog&, char type, Collider& other) {
         if (type != 'E') return;
@@ -250,8 +273,7 @@ TEST_F(PhysicsTest, CallbacksNeverSeeWhatAnEarlierCallbackRemoved) {
     EXPECT_EQ(zoneLog->All("Second"), "E");
     EXPECT_EQ(zoneLog->All("Third"), "E");
     EXPECT_TRUE(zoneLog2->events.empty());
-    EXPECT_TRUE(firstLog->events.empty());
-    EXPECT_TRUE(secondLog->events.empty());
+    EXPECT_TRUE(moversHeard.empty());
     EXPECT_TRUE(thirdLog->events.empty());
     world.Frames(2);
     EXPECT_EQ(zoneLog->events.size(), 3u);
