@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace engine {
 
@@ -54,6 +57,16 @@ Vec4 ShadeCoin(float x, float y, float w, float h) {
 }  // namespace
 
 UiAtlas::UiAtlas(int size) {
+    // Drawing the shapes smoothly takes a while; every atlas of a size starts as a copy of the first.
+    static std::mutex mutex;
+    static std::map<int, std::unique_ptr<UiAtlas>> prototypes;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_ptr<UiAtlas>& proto = prototypes[size];
+    if (!proto) proto.reset(new UiAtlas(size, DrawShapes{}));
+    *this = *proto;
+}
+
+UiAtlas::UiAtlas(int size, DrawShapes) {
     image_.width = image_.height = size;
     image_.pixels.assign(static_cast<size_t>(size) * size * 4, 0);
     AddShape("plain", 8, 8, {0, 0, 0, 0}, false, ShadeWhite);

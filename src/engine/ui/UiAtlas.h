@@ -47,6 +47,8 @@ public:
     int glyphGeneration() const { return glyphGeneration_; }
 
 private:
+    struct DrawShapes {};
+    UiAtlas(int size, DrawShapes);
     bool Allocate(int width, int height, UiAtlasRegion& out);
     void AddShape(const std::string& name, int w, int h, Vec4 border, bool coloured,
                   Vec4 (*shade)(float x, float y, float w, float h));
