@@ -15,7 +15,7 @@ inline void Put32(std::string& s, uint32_t v) {
     for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
 }
 
-struct WavSpec {
+struct WavFormat {
     uint16_t format = 1;
     uint16_t channels = 1;
     uint32_t rate = 22050;
@@ -26,7 +26,7 @@ struct WavSpec {
     std::string data;              // raw sample bytes
 };
 
-inline std::string MakeWav(const WavSpec& w) {
+inline std::string MakeWav(const WavFormat& w) {
     std::string body = "WAVE";
     if (w.oddChunkFirst) {
         body += "LIST";
@@ -60,7 +60,7 @@ inline std::string MakeWav(const WavSpec& w) {
 
 /// A 16-bit mono WAV of `seconds` of silence.
 inline std::string SilenceWav(float seconds, uint32_t rate = 8000) {
-    WavSpec w;
+    WavFormat w;
     w.rate = rate;
     w.data.assign(static_cast<size_t>(seconds * rate) * 2, '\0');
     return MakeWav(w);

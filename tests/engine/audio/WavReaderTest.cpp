@@ -7,7 +7,7 @@
 
 using namespace engine;
 using engine::test::MakeWav;
-using engine::test::WavSpec;
+using engine::test::WavFormat;
 
 namespace {
 
@@ -26,11 +26,11 @@ TEST(WavReaderTest, DecodesEverySampleFormatToSixteenBits) {
     std::memcpy(&f64[0], &quarter, 8);
     struct Case {
         const char* what;
-        WavSpec spec;
+        WavFormat wav;
         std::vector<int16_t> expected;
     };
-    auto spec = [](uint16_t format, uint16_t bits, uint16_t channels, std::string data) {
-        WavSpec w;
+    auto wav = [](uint16_t format, uint16_t bits, uint16_t channels, std::string data) {
+        WavFormat w;
         w.format = format;
         w.bits = bits;
         w.channels = channels;
@@ -38,15 +38,15 @@ TEST(WavReaderTest, DecodesEverySampleFormatToSixteenBits) {
         return w;
     };
     std::vector<Case> cases = {
-        {"8-bit unsigned", spec(1, 8, 1, Bytes({128, 255, 0})), {0, 127 * 256, -32768}},
-        {"16-bit", spec(1, 16, 1, Bytes({0x34, 0x12, 0xff, 0xff})), {0x1234, -1}},
-        {"24-bit keeps the top bits", spec(1, 24, 1, Bytes({0x99, 0x34, 0x12, 0x00, 0x00, 0x80})), {0x1234, -32768}},
-        {"32-bit", spec(1, 32, 1, Bytes({0, 0, 0x34, 0x12})), {0x1234}},
-        {"float 32 stereo", spec(3, 32, 2, f32), {16384, -32767}},
-        {"float 64", spec(3, 64, 1, f64), {8192}},
-        {"partial last frame dropped", spec(1, 16, 2, Bytes({1, 0, 2, 0, 3})), {1, 2}},
+        {"8-bit unsigned", wav(1, 8, 1, Bytes({128, 255, 0})), {0, 127 * 256, -32768}},
+        {"16-bit", wav(1, 16, 1, Bytes({0x34, 0x12, 0xff, 0xff})), {0x1234, -1}},
+        {"24-bit keeps the top bits", wav(1, 24, 1, Bytes({0x99, 0x34, 0x12, 0x00, 0x00, 0x80})), {0x1234, -32768}},
+        {"32-bit", wav(1, 32, 1, Bytes({0, 0, 0x34, 0x12})), {0x1234}},
+        {"float 32 stereo", wav(3, 32, 2, f32), {16384, -32767}},
+        {"float 64", wav(3, 64, 1, f64), {8192}},
+        {"partial last frame dropped", wav(1, 16, 2, Bytes({1, 0, 2, 0, 3})), {1, 2}},
     };
-    WavSpec ext = spec(1, 16, 1, Bytes({5, 0}));
+    WavFormat ext = wav(1, 16, 1, Bytes({5, 0}));
     ext.extensible = true;
     ext.oddChunkFirst = true;
     cases.push_back({"extensible after an odd-sized chunk", ext, {5}});
@@ -54,8 +54,8 @@ TEST(WavReaderTest, DecodesEverySampleFormatToSixteenBits) {
         SCOPED_TRACE(c.what);
         PcmData pcm;
         std::string error;
-        ASSERT_TRUE(WavReader::Read(MakeWav(c.spec), "t.wav", pcm, error)) << error;
-        EXPECT_EQ(pcm.channels, c.spec.channels);
+        ASSERT_TRUE(WavReader::Read(MakeWav(c.wav), "t.wav", pcm, error)) << error;
+        EXPECT_EQ(pcm.channels, c.wav.channels);
         EXPECT_EQ(pcm.sampleRate, 22050);
         EXPECT_EQ(pcm.samples, c.expected);
     }
@@ -67,16 +67,16 @@ TEST(WavReaderTest, ProblemsNameTheFileTheOffsetAndTheField) {
         std::string bytes;
         std::string expected;
     };
-    WavSpec six;
+    WavFormat six;
     six.channels = 6;
     six.data = std::string(12, '\0');
-    WavSpec twelveBits;
+    WavFormat twelveBits;
     twelveBits.bits = 12;
-    WavSpec badAlign;
+    WavFormat badAlign;
     badAlign.blockAlign = 3;
-    WavSpec adpcm;
+    WavFormat adpcm;
     adpcm.format = 2;
-    std::string noData = MakeWav(WavSpec{});
+    std::string noData = MakeWav(WavFormat{});
     noData = noData.substr(0, noData.size() - 8);  // drop the (empty) data chunk
     const Case cases[] = {
         {"short", "RIFF", "s.wav: byte 0: header: too short"},
