@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace engine {
@@ -31,11 +32,13 @@ void GridGraph::Resize(const Vec3& minCorner, int width, int depth, float cellSi
     depth_ = std::max(0, depth);
     cellSize_ = cellSize > 0 ? cellSize : 1.0f;
     const size_t n = static_cast<size_t>(width_) * static_cast<size_t>(depth_);
-    walkable_.assign(n, 1);
+    walkable_.assign(static_cast<size_t>(width_ + 2) * static_cast<size_t>(depth_ + 2), 0);
+    SetAllWalkable(true);
     region_.assign(n, -1);
     nodes_.assign(n, Node{});
     heap_.clear();
-    heap_.reserve(n);
+    // Each of a cell's eight neighbours can improve it once: the open list never outgrows this.
+    heap_.reserve(8 * n + 1);
     stack_.clear();
     stack_.reserve(n);
     cellPath_.clear();
@@ -48,7 +51,7 @@ void GridGraph::Resize(const Vec3& minCorner, int width, int depth, float cellSi
 
 void GridGraph::SetWalkable(GridCell c, bool walkable) {
     if (!Contains(c)) return;
-    uint8_t& w = walkable_[Index(c)];
+    uint8_t& w = walkable_[Padded(c.x, c.z)];
     const uint8_t v = walkable ? 1 : 0;
     if (w != v) {
         w = v;
@@ -57,7 +60,8 @@ void GridGraph::SetWalkable(GridCell c, bool walkable) {
 }
 
 void GridGraph::SetAllWalkable(bool walkable) {
-    std::fill(walkable_.begin(), walkable_.end(), walkable ? 1 : 0);
+    const uint8_t v = walkable ? 1 : 0;
+    for (int z = 0; z < depth_; ++z) std::fill_n(walkable_.begin() + Padded(0, z), width_, v);
     regionsDirty_ = true;
 }
 
@@ -89,7 +93,7 @@ void GridGraph::BuildRegions() {
     int next = 0;
     const int n = cellCount();
     for (int seed = 0; seed < n; ++seed) {
-        if (!walkable_[seed] || region_[seed] >= 0) continue;
+        if (!walkable_[Padded(seed % width_, seed / width_)] || region_[seed] >= 0) continue;
         stack_.clear();
         stack_.push_back(seed);
         region_[seed] = next;
@@ -128,7 +132,7 @@ bool GridGraph::NearestWalkable(const Vec3& p, GridCell& out, int region) {
     auto consider = [&](int x, int z) {
         if (x < 0 || z < 0 || x >= width_ || z >= depth_) return;
         const int i = z * width_ + x;
-        if (!walkable_[i] || (region >= 0 && region_[i] != region)) return;
+        if (!walkable_[Padded(x, z)] || (region >= 0 && region_[i] != region)) return;
         const float d = GroundDistanceSq(p, CellCenter({x, z}));
         if (d < best) {
             best = d;
@@ -200,50 +204,42 @@ bool GridGraph::LineOfSight(const Vec3& a, const Vec3& b) const {
     return true;
 }
 
-void GridGraph::SiftUp(int pos) {
-    const int32_t item = heap_[pos];
-    while (pos > 0) {
-        const int parent = (pos - 1) / 2;
-        if (!HeapLess(item, heap_[parent])) break;
-        heap_[pos] = heap_[parent];
-        nodes_[heap_[pos]].heapPos = pos;
-        pos = parent;
-    }
-    heap_[pos] = item;
-    nodes_[item].heapPos = pos;
+uint64_t GridGraph::Key(float f, float h) {
+    uint32_t fb, hb;
+    std::memcpy(&fb, &f, sizeof fb);
+    std::memcpy(&hb, &h, sizeof hb);
+    return (static_cast<uint64_t>(fb) << 32) | hb;
 }
 
-void GridGraph::SiftDown(int pos) {
-    const int n = static_cast<int>(heap_.size());
-    const int32_t item = heap_[pos];
+int GridGraph::JumpStraight(int x, int z, int dx, int dz, int gx, int gz) const {
+    // Along x (dz == 0) or z (dx == 0) until a wall, the goal, or a cell beside the line that opens up
+    // behind an obstacle: paths may turn there, so it is a jump point.
+    const int pw = width_ + 2;
+    const int step = dx + dz * pw;
+    const int side = dx != 0 ? pw : 1;
+    const uint8_t* w = walkable_.data();
+    int p = Padded(x, z);
+    const int goal = Padded(gx, gz);
     for (;;) {
-        int child = 2 * pos + 1;
-        if (child >= n) break;
-        if (child + 1 < n && HeapLess(heap_[child + 1], heap_[child])) ++child;
-        if (!HeapLess(heap_[child], item)) break;
-        heap_[pos] = heap_[child];
-        nodes_[heap_[pos]].heapPos = pos;
-        pos = child;
+        if (!w[p]) return -1;
+        if (p == goal || (w[p + side] && !w[p + side - step]) || (w[p - side] && !w[p - side - step])) {
+            return (p / pw - 1) * width_ + (p % pw - 1);
+        }
+        p += step;
     }
-    heap_[pos] = item;
-    nodes_[item].heapPos = pos;
 }
 
-void GridGraph::HeapPush(int32_t index) {
-    heap_.push_back(index);
-    SiftUp(static_cast<int>(heap_.size()) - 1);
-}
-
-int32_t GridGraph::HeapPop() {
-    const int32_t top = heap_.front();
-    nodes_[top].heapPos = -1;
-    const int32_t last = heap_.back();
-    heap_.pop_back();
-    if (!heap_.empty()) {
-        heap_[0] = last;
-        SiftDown(0);
+int GridGraph::JumpDiagonal(int x, int z, int dx, int dz, int gx, int gz) const {
+    for (;;) {
+        if (!Open(x, z)) return -1;
+        if (x == gx && z == gz) return z * width_ + x;
+        // A cell from which a straight run finds a jump point is one itself.
+        if (JumpStraight(x + dx, z, dx, 0, gx, gz) >= 0 || JumpStraight(x, z + dz, 0, dz, gx, gz) >= 0)
+            return z * width_ + x;
+        if (!Open(x + dx, z) || !Open(x, z + dz)) return -1;  // the next step would cut a corner
+        x += dx;
+        z += dz;
     }
-    return top;
 }
 
 bool GridGraph::Search(int start, int goal) {
@@ -259,46 +255,77 @@ bool GridGraph::Search(int start, int goal) {
     const GridCell sc = CellOf(start);
     Node& s = nodes_[start];
     s.g = 0;
-    s.h = Octile(sc.x, sc.z, gc.x, gc.z);
-    s.f = s.h;
     s.parent = -1;
     s.seen = id;
-    HeapPush(start);
+    const float h0 = Octile(sc.x, sc.z, gc.x, gc.z);
+    heap_.push_back({Key(h0, h0), start});
 
-    static constexpr int kDx[8] = {1, -1, 0, 0, 1, 1, -1, -1};
-    static constexpr int kDz[8] = {0, 0, 1, -1, 1, -1, 1, -1};
-    static constexpr float kCost[8] = {1, 1, 1, 1, kDiagonal, kDiagonal, kDiagonal, kDiagonal};
-
+    // A* over jump points: from each expanded cell only the directions an optimal path can continue
+    // in are followed, each as far as nothing new can happen. Same paths as plain A*, far fewer
+    // open-list operations.
+    int dirs[8][2];
     while (!heap_.empty()) {
-        const int32_t cur = HeapPop();
+        std::pop_heap(heap_.begin(), heap_.end(), After{});
+        const int32_t cur = heap_.back().index;
+        heap_.pop_back();
         Node& cn = nodes_[cur];
+        if (cn.closed == id) continue;  // a stale entry of a cell already expanded at a lower cost
         cn.closed = id;
         ++lastExpanded_;
         if (cur == goal) return true;
         const int x = cur % width_;
         const int z = cur / width_;
-        for (int d = 0; d < 8; ++d) {
-            const int nx = x + kDx[d];
-            const int nz = z + kDz[d];
-            if (!WalkableAt(nx, nz)) continue;
-            if (d >= 4 && (!WalkableAt(nx, z) || !WalkableAt(x, nz))) continue;
-            const int32_t ni = nz * width_ + nx;
-            Node& nn = nodes_[ni];
-            if (nn.closed == id) continue;
-            const float g = cn.g + kCost[d];
-            if (nn.seen != id) {
-                nn.seen = id;
-                nn.g = g;
-                nn.h = Octile(nx, nz, gc.x, gc.z);
-                nn.f = g + nn.h;
-                nn.parent = cur;
-                HeapPush(ni);
-            } else if (g < nn.g) {
-                nn.g = g;
-                nn.f = g + nn.h;
-                nn.parent = cur;
-                SiftUp(nn.heapPos);
+        int n = 0;
+        if (cn.parent < 0) {
+            for (int dz = -1; dz <= 1; ++dz)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (dx || dz) dirs[n][0] = dx, dirs[n][1] = dz, ++n;
+        } else {
+            const int px = cn.parent % width_, pz = cn.parent / width_;
+            const int dx = (x > px) - (x < px);
+            const int dz = (z > pz) - (z < pz);
+            if (dx && dz) {
+                dirs[n][0] = dx, dirs[n][1] = 0, ++n;
+                dirs[n][0] = 0, dirs[n][1] = dz, ++n;
+                dirs[n][0] = dx, dirs[n][1] = dz, ++n;
+            } else if (dx) {
+                dirs[n][0] = dx, dirs[n][1] = 0, ++n;
+                dirs[n][0] = 0, dirs[n][1] = 1, ++n;
+                dirs[n][0] = 0, dirs[n][1] = -1, ++n;
+                dirs[n][0] = dx, dirs[n][1] = 1, ++n;
+                dirs[n][0] = dx, dirs[n][1] = -1, ++n;
+            } else {
+                dirs[n][0] = 0, dirs[n][1] = dz, ++n;
+                dirs[n][0] = 1, dirs[n][1] = 0, ++n;
+                dirs[n][0] = -1, dirs[n][1] = 0, ++n;
+                dirs[n][0] = 1, dirs[n][1] = dz, ++n;
+                dirs[n][0] = -1, dirs[n][1] = dz, ++n;
             }
+        }
+        for (int d = 0; d < n; ++d) {
+            const int dx = dirs[d][0], dz = dirs[d][1];
+            const int nx = x + dx, nz = z + dz;
+            if (!Open(nx, nz)) continue;
+            int jump;
+            if (dx && dz) {
+                if (!Open(nx, z) || !Open(x, nz)) continue;  // no corner cutting
+                jump = JumpDiagonal(nx, nz, dx, dz, gc.x, gc.z);
+            } else {
+                jump = JumpStraight(nx, nz, dx, dz, gc.x, gc.z);
+            }
+            if (jump < 0) continue;
+            Node& jn = nodes_[jump];
+            if (jn.closed == id) continue;
+            const int jx = jump % width_, jz = jump / width_;
+            const int steps = std::max(std::abs(jx - x), std::abs(jz - z));
+            const float g = cn.g + static_cast<float>(steps) * (dx && dz ? kDiagonal : 1.0f);
+            if (jn.seen == id && g >= jn.g) continue;
+            jn.seen = id;
+            jn.g = g;
+            jn.parent = cur;
+            const float h = Octile(jx, jz, gc.x, gc.z);
+            heap_.push_back({Key(g + h, h), jump});
+            std::push_heap(heap_.begin(), heap_.end(), After{});
         }
     }
     return false;
@@ -319,7 +346,15 @@ PathStatus GridGraph::FindPath(const Vec3& from, const Vec3& to, std::vector<Vec
     if (!complete) NearestWalkable(to, goalCell, region);  // finds one: the start cell is in the region
 
     if (!Search(Index(startCell), Index(goalCell))) return PathStatus::Failed;  // regions make this unreachable
-    for (int32_t i = Index(goalCell); i >= 0; i = nodes_[i].parent) cellPath_.push_back(CellOf(i));
+    // Fill in the cells of each straight or diagonal run between jump points.
+    for (int32_t i = Index(goalCell); i >= 0; i = nodes_[i].parent) {
+        GridCell c = CellOf(i);
+        cellPath_.push_back(c);
+        if (nodes_[i].parent < 0) break;
+        const GridCell p = CellOf(nodes_[i].parent);
+        const int dx = (p.x > c.x) - (p.x < c.x), dz = (p.z > c.z) - (p.z < c.z);
+        for (c = {c.x + dx, c.z + dz}; !(c == p); c = {c.x + dx, c.z + dz}) cellPath_.push_back(c);
+    }
     std::reverse(cellPath_.begin(), cellPath_.end());
 
     Vec3 end = complete ? to : CellCenter(goalCell);

@@ -36,7 +36,7 @@ public:
 
     bool Contains(GridCell c) const { return c.x >= 0 && c.z >= 0 && c.x < width_ && c.z < depth_; }
     /// False outside the grid.
-    bool IsWalkable(GridCell c) const { return Contains(c) && walkable_[Index(c)] != 0; }
+    bool IsWalkable(GridCell c) const { return Contains(c) && walkable_[Padded(c.x, c.z)] != 0; }
     void SetWalkable(GridCell c, bool walkable);
     void SetAllWalkable(bool walkable);
     int walkableCount() const;
@@ -65,34 +65,39 @@ public:
 
     /// The cells of the last path found, start first.
     const std::vector<GridCell>& lastCells() const { return cellPath_; }
-    /// Cells the last search expanded; benchmarks and tests read it.
+    /// Jump points the last search expanded; benchmarks and tests read it.
     int lastExpanded() const { return lastExpanded_; }
 
 private:
     int Index(GridCell c) const { return c.z * width_ + c.x; }
     GridCell CellOf(int index) const { return {index % width_, index / width_}; }
+    // Cells are stored with a blocked border one cell wide, so the neighbours of any grid cell can be
+    // read without bounds checks.
+    int Padded(int x, int z) const { return (z + 1) * (width_ + 2) + x + 1; }
     bool WalkableAt(int x, int z) const {
-        return x >= 0 && z >= 0 && x < width_ && z < depth_ && walkable_[z * width_ + x] != 0;
+        return x >= 0 && z >= 0 && x < width_ && z < depth_ && walkable_[Padded(x, z)] != 0;
     }
+    /// For x in [-1, width] and z in [-1, depth].
+    bool Open(int x, int z) const { return walkable_[Padded(x, z)] != 0; }
     void BuildRegions();
     bool Search(int start, int goal);
-    void HeapPush(int32_t index);
-    int32_t HeapPop();
-    void SiftUp(int pos);
-    void SiftDown(int pos);
-    bool HeapLess(int32_t a, int32_t b) const {
-        const Node& na = nodes_[a];
-        const Node& nb = nodes_[b];
-        return na.f < nb.f || (na.f == nb.f && na.h < nb.h);
-    }
+    int JumpStraight(int x, int z, int dx, int dz, int gx, int gz) const;
+    int JumpDiagonal(int x, int z, int dx, int dz, int gx, int gz) const;
+    // Open list: a binary min-heap of entries carrying their own keys, so comparisons stay in cache.
+    // A node whose cost improves is pushed again; its stale entries are skipped when popped.
+    struct OpenEntry {
+        uint64_t key;  // f then h, both non-negative floats, whose bit patterns order like their values
+        int32_t index;
+    };
+    static uint64_t Key(float f, float h);
+    struct After {
+        bool operator()(const OpenEntry& a, const OpenEntry& b) const { return a.key > b.key; }
+    };
 
     struct Node {
         float g = 0;
-        float h = 0;
-        float f = 0;
         int32_t parent = -1;
-        int32_t heapPos = -1;
-        uint32_t seen = 0;    // search id when g, h and parent were last written
+        uint32_t seen = 0;    // search id when g and parent were last written
         uint32_t closed = 0;  // search id when the node was expanded
     };
 
@@ -100,11 +105,11 @@ private:
     int width_ = 0;
     int depth_ = 0;
     float cellSize_ = 1;
-    std::vector<uint8_t> walkable_;
+    std::vector<uint8_t> walkable_;  // padded, see Padded()
     std::vector<int32_t> region_;
     bool regionsDirty_ = true;
     std::vector<Node> nodes_;
-    std::vector<int32_t> heap_;
+    std::vector<OpenEntry> heap_;
     std::vector<int32_t> stack_;
     std::vector<GridCell> cellPath_;
     std::vector<Vec3> points_;

@@ -219,14 +219,21 @@ TEST(GridGraph, NeverCutsACorner) {
 }
 
 TEST(GridGraph, FindsShortestRoutesOnRandomMaps) {
+    // Dense maps cut many destinations off; sparse wide ones give long straight and diagonal runs.
+    struct Kind {
+        float blocked;
+        int width, depth;
+    };
+    const Kind kinds[] = {{0.36f, 24, 18}, {0.08f, 48, 36}};
     int partial = 0, complete = 0;
-    for (uint64_t seed = 1; seed <= 12; ++seed) {
+    for (uint64_t seed = 1; seed <= 24; ++seed) {
         SCOPED_TRACE(seed);
+        const Kind& kind = kinds[seed % 2];
         Random rng(seed);
         GridGraph g;
-        g.Resize({-3, 0, 5}, 24, 18, 0.5f);
+        g.Resize({-3, 0, 5}, kind.width, kind.depth, 0.5f);
         for (int z = 0; z < g.depth(); ++z)
-            for (int x = 0; x < g.width(); ++x) g.SetWalkable({x, z}, rng.NextValue() > 0.36f);
+            for (int x = 0; x < g.width(); ++x) g.SetWalkable({x, z}, rng.NextValue() > kind.blocked);
         for (int trial = 0; trial < 8; ++trial) {
             GridCell s{rng.RangeInt(0, g.width()), rng.RangeInt(0, g.depth())};
             GridCell t{rng.RangeInt(0, g.width()), rng.RangeInt(0, g.depth())};
