@@ -54,3 +54,22 @@ TEST(PrepareScene, MarksBothTimesKeepsTheFirstAndLoadsThePlayScene) {
     engine::MainLoop::SetSceneLoader({});
     settings.ResetForTests();
 }
+
+TEST(PrepareScene, TheShippedBootSceneMarksTheLaunchAndLoadsThePlayScene) {
+    auto& settings = engine::StoredSettings::Get();
+    settings.ResetForTests();
+    engine::test::TestWorld world;
+    const engine::LoadResult r = engine::SceneLoader::LoadScene(world.loop(), "Boot");
+    ASSERT_TRUE(r.ok()) << r.Message();
+    std::string requested;
+    engine::MainLoop::SetSceneLoader([&](engine::MainLoop&, const std::string& name) {
+        requested = name;
+        return true;
+    });
+    world.Frame();
+    EXPECT_EQ(requested, "PlayScene");
+    EXPECT_TRUE(settings.Has(G::FIRST_LOGIN_TIME));
+    EXPECT_EQ(settings.GetString(G::LOGIN_TIME).front(), '-');
+    engine::MainLoop::SetSceneLoader({});
+    settings.ResetForTests();
+}

@@ -12,8 +12,6 @@
 #include "engine/io/StoredSettings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
-#include "engine/ui/EventSystem.h"
-#include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/data/DataCenter.h"
@@ -29,6 +27,7 @@
 #include "game/hud/Toast.h"
 #include "game/hud/ToastManager.h"
 #include "support/TestWorld.h"
+#include "TouchTap.h"
 
 using engine::SceneObject;
 using engine::TouchPhase;
@@ -66,23 +65,7 @@ protected:
         return t ? &t->gameObject() : nullptr;
     }
 
-    /// Presses and lifts a finger on the centre of the control at `path`; the control must be the topmost
-    /// thing there, or the finger would hit whatever covers it.
-    void Tap(const std::string& path) {
-        SceneObject* o = At(path);
-        ASSERT_NE(o, nullptr) << path;
-        ASSERT_TRUE(o->activeInHierarchy()) << path;
-        const Vec2 centre(o->transform().position());
-        engine::Graphic* top = engine::EventSystem::RaycastTop(centre);
-        ASSERT_NE(top, nullptr) << path << " catches no touch";
-        bool ownHit = false;
-        for (const engine::Transform* t = &top->transform(); t; t = t->parent()) ownHit |= t == &o->transform();
-        ASSERT_TRUE(ownHit) << path << " is covered by " << top->gameObject().name();
-        engine::Input::InjectTouch(7, TouchPhase::Began, centre);
-        world.Frame();
-        engine::Input::InjectTouch(7, TouchPhase::Ended, centre);
-        world.Frame();
-    }
+    void Tap(const std::string& path) { ASSERT_NO_FATAL_FAILURE(hudtest::Tap(world, At(path), path)); }
 
     static void Walk(SceneObject* o, const std::function<void(SceneObject*)>& f) {
         f(o);

@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/MainLoop.h"
+#include "engine/input/Input.h"
+#include "engine/io/SceneLoader.h"
+#include "engine/ui/Text.h"
+#include "game/data/DataCenter.h"
+#include "game/flow/G.h"
+#include "support/TestWorld.h"
+#include "TouchTap.h"
+
+TEST(ShopScene, ShowsTheMoneyAndLeadsBackToThePlayScene) {
+    engine::Input::Reset();
+    game::G::dc = game::DataCenter{};
+    game::G::dc.AddMoney(1500);
+    engine::test::TestWorld world;
+    const engine::LoadResult r = engine::SceneLoader::LoadScene(world.loop(), "ShopScene");
+    ASSERT_TRUE(r.ok()) << r.Message();
+    std::string requested;
+    engine::MainLoop::SetSceneLoader([&](engine::MainLoop&, const std::string& name) {
+        requested = name;
+        return true;
+    });
+    world.Frame();
+    engine::Transform* money = world.loop().Find("Canvas")->transform().Find("Money/MoneyText");
+    ASSERT_NE(money, nullptr);
+    EXPECT_EQ(money->gameObject().GetComponent<engine::Text>()->text, game::G::FormatNum(1500));
+
+    engine::Transform* back = world.loop().Find("Canvas")->transform().Find("BackButton");
+    ASSERT_NE(back, nullptr);
+    hudtest::Tap(world, &back->gameObject(), "BackButton");
+    EXPECT_EQ(requested, "PlayScene");
+
+    engine::MainLoop::SetSceneLoader({});
+    engine::Input::Reset();
+    game::G::dc = game::DataCenter{};
+}
