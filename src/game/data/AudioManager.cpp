@@ -33,6 +33,8 @@ void AudioManager::OnStart() {
     if (sources.size() > 0) srcBgm = sources[0];
     if (sources.size() > 1) srcSfx = sources[1];
     gameObject().SetPersistent(true);
+    // The music starts with the first scene, as the stored sound switch says.
+    PlayBgm();
 }
 
 void AudioManager::Tap() { PlaySfx(tap, 0, 1); }

@@ -23,6 +23,7 @@ public:
     engine::Ref<engine::AudioSource> srcSfx;
 
     void OnCreate() override;
+    /// Takes its two sources, survives scene loads and starts the music.
     void OnStart() override;
 
     void Tap();

@@ -145,3 +145,21 @@ TEST(AudioManager, OneManagerAcrossSceneReloads) {
     engine::Resources::SetRoot(oldRoot);
     std::filesystem::remove_all(dir);
 }
+
+TEST(AudioManager, MusicStartsWithTheFirstFrameAsTheSoundSwitchSays) {
+    for (const int stored : {-1, 1, 0}) {
+        engine::StoredSettings::Get().ResetForTests();
+        if (stored >= 0) engine::StoredSettings::Get().SetInt(G::AUDIO, stored);
+        engine::test::TestWorld world;
+        SceneObject* a = world.Create("AudioManager");
+        auto* bgm = a->AddComponent<engine::AudioSource>();
+        bgm->clip = Beep();
+        bgm->loop = true;
+        a->AddComponent<engine::AudioSource>();
+        a->AddComponent<game::AudioManager>();
+        EXPECT_FALSE(bgm->isPlaying());
+        world.Frame();
+        EXPECT_EQ(bgm->isPlaying(), stored != 0) << "stored Audio " << stored;
+    }
+    engine::StoredSettings::Get().ResetForTests();
+}
