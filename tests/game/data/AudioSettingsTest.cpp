@@ -163,3 +163,17 @@ TEST(AudioManager, MusicStartsWithTheFirstFrameAsTheSoundSwitchSays) {
     }
     engine::StoredSettings::Get().ResetForTests();
 }
+
+TEST(AudioManager, TheShippedTemplateHasItsClipsAndSources) {
+    engine::StoredSettings::Get().ResetForTests();
+    engine::test::TestWorld world;
+    ASSERT_NE(engine::Instantiate("UI/AudioManager"), nullptr);
+    world.Frame();
+    game::AudioManager* audio = game::AudioManager::instance.Get();
+    ASSERT_NE(audio, nullptr);
+    EXPECT_TRUE(audio->tap && audio->pick && audio->ticking);
+    ASSERT_TRUE(audio->srcBgm && audio->srcSfx);
+    EXPECT_TRUE(audio->srcBgm->isPlaying());
+    audio->Tap();
+    EXPECT_TRUE(audio->srcSfx->isPlaying());
+}
