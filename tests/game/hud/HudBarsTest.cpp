@@ -130,6 +130,14 @@ TEST_F(HudBarsTest, WholeBarUpdateOverWavesFiveThreeFour) {
     world.Simulate(0.4);
     EXPECT_FLOAT_EQ(parts[2]->fillAmount, 0.3f);
     progress->UpdateProgressPart(7, 1);  // no such segment: ignored
+
+    // The whole-bar form reaching a wave of 0 enemies leaves that segment alone too.
+    progress->enermyPart = {5, 0};
+    parts[1]->fillAmount = 0.3f;
+    progress->UpdateProgressPart(6);
+    EXPECT_EQ(progress->currentPart, 1);
+    world.Simulate(0.4);
+    EXPECT_FLOAT_EQ(parts[1]->fillAmount, 0.3f);
 }
 
 TEST_F(HudBarsTest, SingleBarTextAndCharacterBar) {
@@ -147,6 +155,14 @@ TEST_F(HudBarsTest, SingleBarTextAndCharacterBar) {
     world.Simulate(0.4);
     EXPECT_FLOAT_EQ(pc->progressImg->fillAmount, 0.75f);
     EXPECT_EQ(pc->progressText->text, "3/4");
+
+    // A total of 0 leaves the fill where it was and still writes the text.
+    pc->InitProgress(0);
+    pc->progressImg->fillAmount = 0.6f;
+    pc->UpdateProgress(2);
+    world.Simulate(0.4);
+    EXPECT_FLOAT_EQ(pc->progressImg->fillAmount, 0.6f);
+    EXPECT_EQ(pc->progressText->text, "2/0");
 
     auto* sv = world.Create("sv")->AddComponent<game::ShowValue>();
     sv->blood = MakeImage("blood", 1.0f);
