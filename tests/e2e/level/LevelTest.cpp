@@ -1,0 +1,154 @@
+// The first level played end to end: the real host program, headless, with committed input scripts,
+// judged by its state stream.
+#include <gtest/gtest.h>
+
+#include "LevelRun.h"
+
+using namespace level_e2e;
+
+namespace {
+
+int Phase(const nlohmann::json& s) { return s.contains("phase") ? s["phase"].get<int>() : -1; }
+
+/// Number of levels in the shipped game data.
+int ShippedLevels() {
+    const char* env = std::getenv("TIMBERHOLD_ASSETS");
+    const std::string root = env && *env ? env : std::string(TIMBERHOLD_SOURCE_DIR) + "/assets";
+    nlohmann::json gd = nlohmann::json::parse(ReadFile(root + "/resources/game_data.json"), nullptr, false);
+    if (gd.is_discarded() || !gd.contains("levels")) return 0;
+    // Levels count by distinct id, as the game counts them.
+    std::vector<int> ids;
+    for (const auto& l : gd["levels"]) {
+        const int id = l.value("id", 0);
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    }
+    return static_cast<int>(ids.size());
+}
+
+std::string StoreWithMoney(int money) {
+    // The item store as the game keeps it: its JSON text under "data_center".
+    nlohmann::json items = {{"keys", {"Money"}}, {"values", {money}}};
+    return items.dump();
+}
+
+}  // namespace
+
+TEST(LevelE2E, StartMovesPrepareToStartAfterHalfASecondAndTheFirstTouchToPlay) {
+    Scratch dir("phases");
+    const HostRun r = Host(PlayArgs(dir / "settings.json", Script("phases.jsonl"), dir / "state.jsonl", 10));
+    ASSERT_EQ(r.code, 0) << r.output;
+    const auto samples = ReadStream(dir / "state.jsonl");
+    ASSERT_FALSE(samples.empty()) << r.output;
+
+    const auto prepare = FirstTime(samples, [](const nlohmann::json& s) { return Phase(s) == 0; });
+    const auto start = FirstTime(samples, [](const nlohmann::json& s) { return Phase(s) == 1; });
+    const auto play = FirstTime(samples, [](const nlohmann::json& s) { return Phase(s) == 2; });
+    ASSERT_TRUE(prepare && start && play) << "phases seen: prepare " << prepare.has_value() << ", start "
+                                          << start.has_value() << ", play " << play.has_value();
+    // The touch at 0.3 s (Prepare) and the one at 1.2 s (during the camera move) change nothing.
+    EXPECT_LT(*prepare, 0.3);
+    // The press lands at 1.0 s; the camera move takes 0.5 s and the phase follows at its end.
+    EXPECT_GE(*start, 1.45);
+    EXPECT_LE(*start, 1.6);
+    // Play comes with the touch at 2.5 s, not with the one during the move.
+    EXPECT_GE(*play, 2.5);
+    EXPECT_LE(*play, 2.55);
+    // The run stays in the play scene, in section 1 of level 1, and never goes back a phase.
+    int last = 0;
+    for (const Sample& s : samples) {
+        if (Phase(s.state) < 0) continue;
+        EXPECT_GE(Phase(s.state), last) << "at t=" << s.t;
+        last = Phase(s.state);
+    }
+    EXPECT_EQ(samples.back().state.value("scene", ""), "PlayScene");
+    EXPECT_EQ(samples.back().state.value("level", 0), 1);
+    EXPECT_EQ(samples.back().state.value("section", 0), 1);
+}
+
+TEST(LevelE2E, StandingInAForestFellsTreesAndCarriesTenWoodWithinAMinute) {
+    Scratch dir("forest");
+    const HostRun r = Host(PlayArgs(dir / "settings.json", Script("forest.jsonl"), dir / "state.jsonl", 62));
+    ASSERT_EQ(r.code, 0) << r.output;
+    const auto samples = ReadStream(dir / "state.jsonl");
+    ASSERT_FALSE(samples.empty());
+    EXPECT_GE(MaxOf(samples, "wood", 60.0), 10) << "the last line: " << samples.back().state.dump();
+    EXPECT_EQ(MaxOf(samples, "stone"), 0);
+    // It walked there: the character left the start point toward the forest ahead (+z).
+    const auto walked = FirstTime(samples, [](const nlohmann::json& s) { return s.value("z", 0.0) > 3.0; });
+    EXPECT_TRUE(walked.has_value()) << samples.back().state.dump();
+    // Nothing in this level takes wood, so the carried count never falls.
+    int prev = 0;
+    for (const Sample& s : samples) {
+        if (!s.changed.contains("wood")) continue;
+        const int w = s.changed["wood"].get<int>();
+        EXPECT_GE(w, prev) << "at t=" << s.t;
+        prev = w;
+    }
+}
+
+TEST(LevelE2E, MiningARockFieldGivesStone) {
+    Scratch dir("rocks");
+    const HostRun r = Host(PlayArgs(dir / "settings.json", Script("rocks.jsonl"), dir / "state.jsonl", 46));
+    ASSERT_EQ(r.code, 0) << r.output;
+    const auto samples = ReadStream(dir / "state.jsonl");
+    ASSERT_FALSE(samples.empty());
+    EXPECT_GE(MaxOf(samples, "stone"), 2) << samples.back().state.dump();
+}
+
+TEST(LevelE2E, TheSameSeedAndScriptGiveTheSameStream) {
+    Scratch dir("determinism");
+    std::string streams[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string state = "state" + std::to_string(i) + ".jsonl";
+        const std::string settings = "settings" + std::to_string(i) + ".json";
+        const HostRun r = Host(PlayArgs(dir / settings, Script("forest.jsonl"), dir / state, 30, 7));
+        ASSERT_EQ(r.code, 0) << r.output;
+        streams[i] = ReadFile(dir / state);
+    }
+    ASSERT_GT(streams[0].size(), 100u);
+    // The stream must have seen the game do something, or identical output proves nothing.
+    EXPECT_NE(streams[0].find("\"wood\""), std::string::npos);
+    EXPECT_EQ(streams[0], streams[1]);
+}
+
+TEST(LevelE2E, ASecondLaunchKeepsMoneyAndLevel) {
+    Scratch dir("persist");
+    nlohmann::json settings = {{"Level", 3}, {"data_center", StoreWithMoney(120)}};
+    dir.Write("settings.json", settings.dump());
+    // The debug panel behind the settings flies a random reward of 50..199 coins into the money, saved at once.
+    dir.Write("coins.jsonl",
+              "{\"t\":0.3,\"press\":\"GameManager.ShowSettings\"}\n"
+              "{\"t\":0.6,\"press\":\"DebugPanel.Open\"}\n"
+              "{\"t\":0.9,\"press\":\"PlayUI.TestFlyMoney\"}\n"
+              "{\"t\":4,\"quit\":true}\n");
+    const HostRun first = Host(PlayArgs(dir / "settings.json", (dir / "coins.jsonl").string(), dir / "first.jsonl", 6));
+    ASSERT_EQ(first.code, 0) << first.output;
+    const auto a = ReadStream(dir / "first.jsonl");
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a.front().state.value("money", -1), 120);
+    const int earned = a.back().state.value("money", -1);
+    EXPECT_GE(earned, 120 + 50);
+    EXPECT_LE(earned, 120 + 199);
+    EXPECT_EQ(a.back().state.value("level", 0), 3);
+
+    const HostRun second = Host(PlayArgs(dir / "settings.json", "", dir / "second.jsonl", 1));
+    ASSERT_EQ(second.code, 0) << second.output;
+    const auto b = ReadStream(dir / "second.jsonl");
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(b.front().state.value("money", -1), earned);
+    EXPECT_EQ(b.back().state.value("level", 0), 3);
+}
+
+TEST(LevelE2E, ALevelPastTheLastPlaysTheFirstSectionAndReportsTheLevel) {
+    const int n = ShippedLevels();
+    ASSERT_GT(n, 0);
+    Scratch dir("wrap");
+    dir.Write("settings.json", nlohmann::json({{"Level", n + 1}}).dump());
+    const HostRun r = Host(PlayArgs(dir / "settings.json", "", dir / "state.jsonl", 1));
+    ASSERT_EQ(r.code, 0) << r.output;
+    const auto samples = ReadStream(dir / "state.jsonl");
+    ASSERT_FALSE(samples.empty());
+    EXPECT_EQ(samples.back().state.value("level", 0), n + 1);
+    EXPECT_EQ(samples.back().state.value("section", 0), 1);
+    EXPECT_EQ(samples.back().state.value("phase", -1), 0);
+}
