@@ -722,6 +722,10 @@ void RenderSystem::Draw() {
     stats_ = stats;
 }
 
+void RenderSystem::WaitForGpu() {
+    if (gpu_ && platform_ && platform_->AcquireGraphics()) glFinish();
+}
+
 bool RenderSystem::ReadPixels(FramePixels& out) {
     if (!gpu_ || !gpu_->hasFrame || !platform_ || !platform_->AcquireGraphics()) return false;
     Gpu& g = *gpu_;

@@ -47,6 +47,8 @@ public:
     /// Whether this frame's Draw will render (the UI may skip building its lists otherwise).
     bool WillDrawThisFrame() const;
 
+    /// Blocks until GL has finished the frames drawn so far (timing).
+    void WaitForGpu();
     /// Copies the last drawn frame; false when nothing has been drawn.
     bool ReadPixels(FramePixels& out);
     /// Writes the last drawn frame as a PNG. On failure returns false and sets `error`, or logs it
