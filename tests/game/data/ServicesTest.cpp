@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +34,34 @@ public:
 private:
     std::vector<int>& log_;
     int& inits_;
+};
+
+/// The Java side of the phone as the Android path sees it.
+class FakeBridge : public game::AndroidBridge {
+public:
+    struct Log {
+        std::vector<std::string> fieldsRead;
+        std::vector<std::pair<std::string, int>> calls;
+        int viewsTaken = 0;
+    };
+    FakeBridge(Log& log, bool hasView) : log_(log), hasView_(hasView) {}
+    bool GetStaticIntField(const std::string& cls, const std::string& field, int& out) override {
+        log_.fieldsRead.push_back(cls + "." + field);
+        static const std::map<std::string, int> kConstants = {{"LONG_PRESS", 0}, {"VIRTUAL_KEY", 1}, {"KEYBOARD_TAP", 3}};
+        auto it = kConstants.find(field);
+        if (it == kConstants.end()) return false;
+        out = it->second;
+        return true;
+    }
+    bool AcquireGameView() override {
+        ++log_.viewsTaken;
+        return hasView_;
+    }
+    void CallViewMethod(const std::string& method, int arg) override { log_.calls.emplace_back(method, arg); }
+
+private:
+    Log& log_;
+    bool hasView_;
 };
 
 std::vector<nlohmann::json> ReadLines(const std::string& path) {
@@ -113,4 +142,56 @@ TEST(SDKManager, DesktopClientWritesEventsAsJsonLines) {
     EXPECT_EQ(ReadLines(path).size(), 6u);
     SDKManager::SetClient(nullptr);
     std::filesystem::remove(path);
+}
+
+TEST(Haptics, AndroidPathReadsTheViewConstantsOnceAndCallsTheView) {
+    engine::StoredSettings::Get().ResetForTests();
+    FakeBridge::Log log;
+    Haptics::SetPlatform(std::make_unique<game::AndroidHaptics>(std::make_unique<FakeBridge>(log, true)));
+    Haptics::Feedback(0.2f);
+    Haptics::Feedback(0.5f);
+    Haptics::Feedback(0.9f);
+    EXPECT_EQ(log.fieldsRead, (std::vector<std::string>{"android.view.HapticFeedbackConstants.LONG_PRESS",
+                                                         "android.view.HapticFeedbackConstants.VIRTUAL_KEY",
+                                                         "android.view.HapticFeedbackConstants.KEYBOARD_TAP"}));
+    EXPECT_EQ(log.viewsTaken, 1);
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"performHapticFeedback", 0}, {"performHapticFeedback", 1}, {"performHapticFeedback", 3}};
+    EXPECT_EQ(log.calls, expected);
+
+    // Without a view nothing is called, and nothing breaks.
+    FakeBridge::Log noView;
+    Haptics::SetPlatform(std::make_unique<game::AndroidHaptics>(std::make_unique<FakeBridge>(noView, false)));
+    Haptics::Feedback(0.5f);
+    EXPECT_TRUE(noView.calls.empty());
+    Haptics::SetPlatform(nullptr);
+}
+
+TEST(Haptics, DesktopRumblesWhereTheHostHasADeviceAndLogsOtherwise) {
+    engine::StoredSettings::Get().ResetForTests();
+    std::vector<std::pair<float, int>> rumbles;
+    bool device = true;
+    game::DesktopHaptics::SetRumble([&](float strength, int ms) {
+        if (device) rumbles.emplace_back(strength, ms);
+        return device;
+    });
+    auto desktop = std::make_unique<game::DesktopHaptics>();
+    game::DesktopHaptics* d = desktop.get();
+    Haptics::SetPlatform(std::move(desktop));
+    Haptics::Feedback(0.2f);
+    Haptics::Feedback(0.5f);
+    Haptics::Feedback(0.9f);
+    ASSERT_EQ(rumbles.size(), 3u);
+    EXPECT_LT(rumbles[0].first, rumbles[1].first);
+    EXPECT_LT(rumbles[1].first, rumbles[2].first);
+    EXPECT_FLOAT_EQ(rumbles[2].first, 1.0f);
+    for (const auto& r : rumbles) EXPECT_GT(r.second, 0);
+
+    device = false;
+    Haptics::Feedback(0.9f);
+    EXPECT_EQ(rumbles.size(), 3u);
+    EXPECT_EQ(d->performed, 4);
+    EXPECT_EQ(d->lastConstant, game::DesktopHaptics::kKeyboardTap);
+    game::DesktopHaptics::SetRumble({});
+    Haptics::SetPlatform(nullptr);
 }
