@@ -1,0 +1,103 @@
+// Pictures of the first level at Play time against the stored golden images: the island, the sea, the
+// forests and rock fields, the character with its stack, and the HUD.
+// To accept a deliberate change of the look: TIMBERHOLD_UPDATE_GOLDEN=1 ctest -R LevelImage
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "LevelRun.h"
+
+using namespace level_e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    bool Load(const fs::path& path) {
+        int channels = 0;
+        unsigned char* data = stbi_load(path.string().c_str(), &width, &height, &channels, 3);
+        if (!data) return false;
+        rgb.assign(data, data + static_cast<size_t>(width) * height * 3);
+        stbi_image_free(data);
+        return true;
+    }
+};
+
+/// Share of pixels whose largest channel difference exceeds `threshold`, and the mean difference.
+struct Difference {
+    double farPixels = 1;
+    double mean = 255;
+};
+
+Difference Compare(const Picture& a, const Picture& b, int threshold) {
+    Difference d;
+    if (a.width != b.width || a.height != b.height || a.rgb.empty()) return d;
+    size_t far = 0;
+    double sum = 0;
+    for (size_t i = 0; i < a.rgb.size(); i += 3) {
+        int m = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int v = std::abs(static_cast<int>(a.rgb[i + c]) - static_cast<int>(b.rgb[i + c]));
+            m = std::max(m, v);
+            sum += v;
+        }
+        if (m > threshold) ++far;
+    }
+    d.farPixels = static_cast<double>(far) / static_cast<double>(a.rgb.size() / 3);
+    d.mean = sum / static_cast<double>(a.rgb.size());
+    return d;
+}
+
+struct Shot {
+    const char* name;    ///< golden file stem
+    const char* script;  ///< committed input script
+    double at;           ///< game time of the picture
+};
+
+void PrintTo(const Shot& s, std::ostream* os) { *os << s.name << " at " << s.at << " s"; }
+
+class LevelImage : public ::testing::TestWithParam<Shot> {};
+
+}  // namespace
+
+TEST_P(LevelImage, PlayTimePictureMatchesTheGoldenImage) {
+    const Shot& s = GetParam();
+    Scratch dir(std::string("image_") + s.name);
+    const fs::path shot = dir / "shot.png";
+    const fs::path golden = fs::path(TIMBERHOLD_SOURCE_DIR) / "tests/e2e/level/golden" / (std::string(s.name) + ".png");
+    std::ostringstream args;
+    args << PlayArgs(dir / "settings.json", Script(s.script), dir / "state.jsonl", s.at + 0.1) << " --size 375x667"
+         << " --screenshot " << shot.string() << "@" << s.at;
+    const HostRun r = Host(args.str());
+    ASSERT_EQ(r.code, 0) << r.output;
+    // The picture is of the Play phase, with something carried, or it shows the wrong moment.
+    const auto samples = ReadStream(dir / "state.jsonl");
+    ASSERT_FALSE(samples.empty());
+    EXPECT_EQ(samples.back().state.value("phase", -1), 2);
+    EXPECT_GT(samples.back().state.value("wood", 0) + samples.back().state.value("stone", 0), 0);
+    Picture got;
+    ASSERT_TRUE(got.Load(shot)) << "no picture written\n" << r.output;
+    EXPECT_EQ(got.width, 375);
+    EXPECT_EQ(got.height, 667);
+    if (std::getenv("TIMBERHOLD_UPDATE_GOLDEN")) {
+        fs::create_directories(golden.parent_path());
+        fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
+        GTEST_SKIP() << "golden image updated: " << golden;
+    }
+    Picture want;
+    ASSERT_TRUE(want.Load(golden)) << golden;
+    // llvmpipe repeats itself; the tolerance absorbs rounding between CPU generations, not a moved object.
+    const Difference d = Compare(got, want, 48);
+    EXPECT_LT(d.farPixels, 0.003) << "pixels far from " << golden << "; mean difference " << d.mean;
+    EXPECT_LT(d.mean, 1.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Level1, LevelImage,
+                         ::testing::Values(Shot{"forest", "forest.jsonl", 6.0}, Shot{"rocks", "rocks.jsonl", 5.0}),
+                         [](const ::testing::TestParamInfo<Shot>& i) { return std::string(i.param.name); });
