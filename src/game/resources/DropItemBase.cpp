@@ -18,7 +18,9 @@ ENGINE_REGISTER_COMPONENT(DropItemBase) {
     b.Method("RenewValue", &DropItemBase::RenewValue);
 }
 
-void DropItemBase::OnStart() {
+// At creation rather than at the first frame: an item handed out and picked up in the same frame
+// must already fly at its own speed and carry its own tag.
+void DropItemBase::OnCreate() {
     ApplySettings();
     startScale = transform().localScale();
 }

@@ -34,7 +34,7 @@ public:
     bool m_bIsPickedDown = false;
     float currentSpeed = 0;
 
-    void OnStart() override;
+    void OnCreate() override;
     void OnFrame() override;
     void OnTriggerEnter(engine::Collider& other) override;
 
@@ -49,7 +49,7 @@ public:
     void RenewValue();
 
 protected:
-    /// Kind, pool and speed of the concrete item; run once when the item first starts.
+    /// Kind, pool and speed of the concrete item; run once when the item is created.
     virtual void ApplySettings() {}
 
 private:

@@ -16,7 +16,7 @@
 namespace game {
 
 ENGINE_REGISTER_COMPONENT(Tree) {
-    b.Field("type", &Tree::type);
+    b.Field("treeType", &Tree::type);  // "type" names the component in data files
     b.Field("leaf", &Tree::leaf);
     b.Field("leafFx", &Tree::leafFx);
     b.Field("translucent", &Tree::translucent);
