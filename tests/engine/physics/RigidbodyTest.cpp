@@ -1,5 +1,6 @@
 #include "PhysicsTestKit.h"
 #include "engine/physics/LayerMask.h"
+#include "engine/physics/MeshCollider.h"
 
 namespace engine::test {
 namespace {
@@ -192,6 +193,39 @@ TEST_F(RigidbodyTest, CollisionMatrixDecidesWhatMeets) {
     EXPECT_NEAR(drop->transform().position().y, 0.25f, 0.05f);
     EXPECT_NEAR(rock->transform().position().y, 0.25f, 0.05f);
     EXPECT_EQ(zoneLog->All("Drop").substr(0, 1), "E");
+}
+
+// Terrain is a static triangle mesh; a collider's centre offset moves its shape off the object's origin.
+TEST_F(RigidbodyTest, MeshTerrainAndCentreOffsets) {
+    SceneObject* terrain = Object("Terrain", Vec3(0, 1, 0));
+    auto* mesh = terrain->AddComponent<MeshCollider>();
+    // A 10 x 10 quad at the object's height, and one triangle naming a vertex that does not exist.
+    mesh->SetMesh({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}}, {0, 2, 1, 0, 3, 2, 0, 1, 7});
+
+    SceneObject* ball = Object("Ball", Vec3(1, 4, 1));
+    Sphere(ball, 0.5f);
+    Body(ball);
+    // Its sphere hangs 1 m below the object.
+    SceneObject* drop = Object("Drop", Vec3(-2, 5, -2));
+    Sphere(drop, 0.5f)->center = Vec3(0, -1, 0);
+    Body(drop)->freezeRotation = true;
+    world.Simulate(2.0);
+    EXPECT_NEAR(ball->transform().position().y, 1.5f, 0.05f);
+    EXPECT_NEAR(drop->transform().position().y, 2.5f, 0.05f);
+
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(3, 6, -3), Vec3(0, -1, 0), 10, hit));
+    EXPECT_EQ(hit.collider, mesh);
+    EXPECT_NEAR(hit.distance, 5.0f, 1e-3f);
+    std::vector<Collider*> found;
+    EXPECT_EQ(Physics::OverlapSphere(Vec3(-2, 2.5f, -2), 0.1f, found), 0);  // the drop's origin
+    ASSERT_EQ(Physics::OverlapSphere(Vec3(-2, 1.5f, -2), 0.1f, found), 1);  // its sphere
+    EXPECT_EQ(&found[0]->gameObject(), drop);
+
+    // A new mesh one metre higher is what the next query meets.
+    mesh->SetMesh({{-5, 1, -5}, {5, 1, -5}, {5, 1, 5}, {-5, 1, 5}}, {0, 2, 1, 0, 3, 2});
+    ASSERT_TRUE(Physics::Raycast(Vec3(3, 6, -3), Vec3(0, -1, 0), 10, hit));
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-3f);
 }
 
 TEST_F(RigidbodyTest, DynamicBodyMovedByGameCodeJumpsThere) {
