@@ -27,18 +27,22 @@ using engine::SceneObject;
 using engine::Vec2;
 using engine::Vec3;
 
-/// Assets of the test: game data with `levels` level entries, plus the real HUD templates.
+/// Assets of the test: game data with `levels` level entries (or the text `gameData`; "" for no game
+/// data file at all), plus the real HUD templates.
 class TempAssets {
 public:
-    explicit TempAssets(int levels) {
+    explicit TempAssets(int levels, const char* gameData = nullptr) {
         dir_ = std::filesystem::temp_directory_path() /
                ("flow_assets_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_ / "resources" / "UI");
         std::string list;
         for (int i = 1; i <= levels; ++i) list += (i > 1 ? "," : "") + std::string("{\"id\":") + std::to_string(i) + "}";
-        std::ofstream(dir_ / "resources" / "game_data.json")
-            << "{\"levels\":[" << list << "],\"trees\":[{\"nameStr\":\"TreeMid\"}]}";
+        if (!gameData)
+            std::ofstream(dir_ / "resources" / "game_data.json")
+                << "{\"levels\":[" << list << "],\"trees\":[{\"nameStr\":\"TreeMid\"}]}";
+        else if (*gameData)
+            std::ofstream(dir_ / "resources" / "game_data.json") << gameData;
         const std::filesystem::path real = std::filesystem::path(TIMBERHOLD_SOURCE_DIR) / "assets" / "resources";
         std::filesystem::copy_file(real / "UI" / "FlyCoin.json", dir_ / "resources" / "UI" / "FlyCoin.json");
         std::filesystem::copy_file(real / "NumCanvas.json", dir_ / "resources" / "NumCanvas.json");
@@ -76,8 +80,8 @@ struct FlowScene {
     std::vector<SceneObject*> sections;
 
     /// Stored "Level" (none when < 1) and the number of levels of the game data.
-    explicit FlowScene(int storedLevel = 0, int levels = 3) {
-        assets = std::make_unique<TempAssets>(levels);
+    explicit FlowScene(int storedLevel = 0, int levels = 3, const char* gameData = nullptr) {
+        assets = std::make_unique<TempAssets>(levels, gameData);
         engine::StoredSettings::Get().ResetForTests();
         if (storedLevel > 0) engine::StoredSettings::Get().SetInt(game::G::LEVEL, storedLevel);
         game::G::dc = game::DataCenter{};

@@ -291,3 +291,23 @@ TEST(GameManager, OnlyTheFirstManagerLives) {
     s.Frame();
     EXPECT_EQ(s.gm->gp, GamePhase::Prepare);
 }
+
+TEST(GameManager, MissingOrMalformedGameDataIsReportedAndLevelOnePlays) {
+    struct Case {
+        const char* text;
+        const char* named;  // what the message must point at
+    };
+    for (const Case c : {Case{"", "game_data"}, Case{"{\"levels\": [{\"id\": 1},,]}", "game_data"},
+                         Case{"{\"levels\": [{\"id\": \"one\"}]}", "id"}}) {
+        const int errorsBefore = engine::Log::ErrorCount();
+        FlowScene s(2, 3, c.text);
+        s.Frame();
+        EXPECT_GT(engine::Log::ErrorCount(), errorsBefore) << c.text;
+        EXPECT_NE(engine::Log::LastProblem().find(c.named), std::string::npos) << engine::Log::LastProblem();
+        EXPECT_EQ(s.gm->curLevel, 2);
+        EXPECT_EQ(s.gm->datalevel, 1) << c.text;
+        EXPECT_EQ(ActiveSection(s), 1);
+        EXPECT_EQ(s.levelText->text, "Level 2");
+        EXPECT_EQ(s.gm->gp, GamePhase::Prepare);
+    }
+}
