@@ -97,6 +97,11 @@ void GameManager::OnStart() {
 
 void GameManager::InitGameData() {
     curLevel = engine::StoredSettings::Get().GetInt(G::LEVEL, 1);
+    if (curLevel < 1) {
+        // A damaged value; it stays stored as it is until the next level is reached.
+        engine::Log::Warning("stored \"{}\" is {}, not a level number; playing level 1", G::LEVEL, curLevel);
+        curLevel = 1;
+    }
     curLevelData = G::dc.gd.GetLevelData(curLevel);
     const int n = static_cast<int>(G::dc.gd.levelDict.size());
     // Without game data there is no cycle of sections: play the first.

@@ -311,3 +311,18 @@ TEST(GameManager, MissingOrMalformedGameDataIsReportedAndLevelOnePlays) {
         EXPECT_EQ(s.gm->gp, GamePhase::Prepare);
     }
 }
+
+TEST(GameManager, AStoredLevelBelowOneIsReportedAndLevelOnePlays) {
+    for (const int stored : {0, -3}) {
+        FlowScene s;
+        engine::StoredSettings::Get().SetInt(game::G::LEVEL, stored);
+        const int warningsBefore = engine::Log::WarningCount();
+        s.Frame();
+        EXPECT_EQ(engine::Log::WarningCount(), warningsBefore + 1);
+        EXPECT_NE(engine::Log::LastProblem().find("\"Level\""), std::string::npos) << engine::Log::LastProblem();
+        EXPECT_EQ(s.gm->curLevel, 1);
+        EXPECT_EQ(ActiveSection(s), 1);
+        EXPECT_EQ(s.levelText->text, "Level 1");
+        EXPECT_EQ(engine::StoredSettings::Get().GetInt(game::G::LEVEL), stored);
+    }
+}
