@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "engine/anim/Animator.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/player/PlayerAnimationEvent.h"
 #include "game/player/PlayerControl.h"
 #include "game/player/PlayerScene.h"
 #include "game/player/UltimateSkill.h"
+#include "game/resources/Tree.h"
 
+using engine::SceneObject;
 using engine::Vec2;
 using engine::Vec3;
 using game::GamePhase;
@@ -191,4 +195,78 @@ TEST(PlayerControl, TheCameraFollowsOnlyInPlayAndKeepsItsHeight) {
     s.world->Simulate(0.3);
     EXPECT_EQ(s.cam->transform().position(), stopped) << "no following once the level is over";
     EXPECT_EQ(p->status, game::PlayerStatus::Idle);
+}
+
+TEST(PlayerControl, ReleasingTheJoystickTurnsTowardTheCurrentTreeAndStopsTheBody) {
+    PlayerScene s;
+    auto* p = s.SpawnPlayer();
+    SceneObject* tree = s.Spawn("Items/Tree/TreeHeight", Vec3(-6, 0, 0));
+    s.world->Frame();
+    s.Joystick(1, Vec2(0, 0));
+    s.world->Frames(3);
+    p->currentTree = tree->GetComponent<game::Tree>();
+    p->rb->SetVelocity(Vec3(2, 0, 1));
+    s.Joystick(0, Vec2(0, 0));
+    s.world->Simulate(0.12);
+    EXPECT_NEAR(glm::dot(p->transform().forward(), glm::normalize(Vec3(-6, 0, 0) - p->transform().position())), 1.0f,
+                1e-3f)
+        << "faces the tree within 0.1 s";
+    EXPECT_NEAR(glm::length(p->rb->velocity()), 0, 1e-5f);
+    EXPECT_TRUE(p->m_animator->GetBool("Idle"));
+    EXPECT_FALSE(p->m_animator->GetBool("Run"));
+}
+
+TEST(PlayerControl, NoStateChangeDuringTheSkillOrAfterDeath) {
+    PlayerScene s;
+    auto* p = s.SpawnPlayer();
+    p->isReleaseRage = true;
+    p->Run();
+    EXPECT_EQ(p->status, game::PlayerStatus::Idle);
+    EXPECT_TRUE(p->m_animator->GetBool("Idle"));
+    p->isReleaseRage = false;
+    p->Run();
+    EXPECT_EQ(p->status, game::PlayerStatus::Run);
+    EXPECT_TRUE(p->m_animator->GetBool("Run"));
+    EXPECT_FALSE(p->m_animator->GetBool("Idle"));
+    p->animationEvent->IsCanAtk = false;
+    p->Walk();
+    EXPECT_TRUE(p->animationEvent->IsCanAtk) << "a change of state lets swings start again";
+    EXPECT_TRUE(p->m_animator->GetBool("Walk"));
+    EXPECT_FALSE(p->m_animator->GetBool("Run"));
+    p->isDie = true;
+    p->Idle();
+    EXPECT_EQ(p->status, game::PlayerStatus::Walk);
+}
+
+TEST(PlayerControl, TheEscapeByBoatHidesTheStackAndReportsTheWinThreeSecondsLater) {
+    PlayerScene s;
+    auto* p = s.SpawnPlayer();
+    s.SetPhase(GamePhase::Play);
+    p->AddWood(nullptr);
+    SceneObject* from = s.Marker("EscapeStart", Vec3(2, 0, 10));
+    SceneObject* to = s.Marker("EscapeEnd", Vec3(2, 0, 14));
+    p->RowingEscape(&from->transform(), &to->transform());
+    EXPECT_TRUE(p->isOver);
+    EXPECT_FALSE(p->collectWood->gameObject().activeSelf());
+    EXPECT_EQ(s.gm->gp, GamePhase::GameOver);
+    EXPECT_NEAR(glm::length(p->transform().position() - Vec3(2, 0, 10)), 0, 1e-4f) << "set on the boat at once";
+    s.world->Simulate(0.6);
+    const Vec3 c = s.cam->transform().position();
+    EXPECT_NEAR(c.x, 2, 1e-3f);
+    EXPECT_NEAR(c.y, 6.3f, 1e-3f);
+    EXPECT_NEAR(c.z, 10 - 4.7f, 1e-3f);
+    EXPECT_GT(p->transform().position().z, 10.2f) << "rowing away";
+    EXPECT_LT(p->transform().position().z, 11.5f);
+    EXPECT_FALSE(p->ReduceWood(&to->transform(), game::MaterialUse::Build)) << "nothing handed over once over";
+
+    s.SetPhase(GamePhase::Play);
+    s.world->Simulate(2.3);
+    EXPECT_EQ(s.gm->gp, GamePhase::Play) << "not yet at 2.9 s";
+    s.world->Simulate(0.2);
+    EXPECT_EQ(s.gm->gp, GamePhase::GameOver) << "the result comes 3 s after the escape began";
+    EXPECT_FALSE(p->isDie);
+    s.world->Simulate(1.7);  // 4.8 s
+    EXPECT_LT(p->transform().position().z, 13.999f) << "4 units at 0.8 a second take 5 s";
+    s.world->Simulate(0.3);
+    EXPECT_NEAR(p->transform().position().z, 14.0f, 1e-3f);
 }

@@ -54,6 +54,17 @@ TEST(DropItem, NotCollectableWithinAThirdOfASecondOfItsFirstContactButTakenOnALa
     EXPECT_TRUE(stone->GetComponent<engine::Collider>()->enabled());
 }
 
+TEST(DropItem, NothingIsPickedUpOnceTheCharacterIsOver) {
+    PlayerScene s;
+    auto* p = s.SpawnPlayer();
+    p->Over();
+    DropItemBase* stone = Drop(game::G::STONEPOOL, Vec3(1.2f, 0, 0.5f));
+    s.world->Simulate(1);
+    EXPECT_TRUE(stone->m_bIsActive) << "collectable";
+    EXPECT_FALSE(stone->m_bIsPickedUp);
+    EXPECT_TRUE(p->stoneList.empty());
+}
+
 TEST(DropItem, PickedUpTwiceFliesOnceToTheFirstTarget) {
     PlayerScene s;
     auto* p = s.SpawnPlayer();
