@@ -168,7 +168,7 @@ void PlayerControl::Move(float) {
 }
 
 void PlayerControl::Turn(engine::Vec2 dir) {
-    if (isOver) return;
+    if (isOver || (dir.x == 0 && dir.y == 0)) return;
     const engine::Vec3 world = glm::normalize(engine::Vec3(dir.x, 0, dir.y));
     engine::Tweens::LocalRotate(transform(), engine::EulerFromQuat(engine::LookRotation(world)), 0.3f);
 }

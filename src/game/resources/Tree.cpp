@@ -137,7 +137,15 @@ void Tree::CreateWood() {
         engine::SceneObject* piece =
             ObjectPoolManager::instance().GetGameObject(woodPoolName, pos, engine::Vec3(0, -d, 0), 0);
         d = DropFan::Next(d, static_cast<float>(b));
-        if (!piece) continue;
+        if (!piece) {
+            // Wood pools are made from the game data's tree names; a kind missing there drops nothing.
+            if (!ObjectPoolManager::instance().FindPool(woodPoolName) && !warnedNoWoodPool_) {
+                warnedNoWoodPool_ = true;
+                engine::Log::Warning("tree \"{}\": no wood pool \"{}\", so its cuts drop no wood", gameObject().name(),
+                                     woodPoolName);
+            }
+            continue;
+        }
         piece->SetActive(true);
         StartRoutine(WoodAnimation(piece));
     }

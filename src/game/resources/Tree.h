@@ -79,6 +79,7 @@ private:
     engine::Routine WoodAnimation(engine::Ref<engine::SceneObject> piece);
 
     bool isFelling_ = false;
+    bool warnedNoWoodPool_ = false;
 };
 
 }  // namespace game

@@ -327,3 +327,21 @@ TEST(TreeSpawner, TheSameSeedRegrowsTheSameForest) {
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
 }
+
+TEST(Tree, AKindWithoutAWoodPoolIsNamedOnceAndStillFalls) {
+    PlayerScene s;
+    game::Tree* tree = PooledTree(s, "TreeMid", Vec3(0, 0, 0));
+    s.world->Simulate(0.6);
+    tree->woodPoolName = "WoodPool_PalmWood";  // as a tree kind missing from the game data would name it
+    const int warnings = engine::Log::WarningCount();
+    tree->BeCut(5, nullptr);
+    EXPECT_EQ(engine::Log::WarningCount(), warnings + 1);
+    EXPECT_NE(engine::Log::LastProblem().find("WoodPool_PalmWood"), std::string::npos) << engine::Log::LastProblem();
+    EXPECT_NE(engine::Log::LastProblem().find("TreeMid"), std::string::npos);
+    tree->BeCut(5, nullptr);
+    tree->BeCut(5, nullptr);
+    EXPECT_EQ(engine::Log::WarningCount(), warnings + 1) << "said once";
+    EXPECT_TRUE(LooseWood(s).empty());
+    s.world->Simulate(0.7);
+    EXPECT_FALSE(tree->gameObject().activeSelf());
+}
