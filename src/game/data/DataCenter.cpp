@@ -92,6 +92,8 @@ void DataCenter::Load() {
     if (!error.empty()) engine::Log::Error("{}", error);
     gd = std::move(data);
     gd.Init();
+    if (error.empty())
+        for (const std::string& problem : gd.Problems()) engine::Log::Warning("game_data: {}", problem);
 
     auto& settings = engine::StoredSettings::Get();
     const std::string text = settings.GetString(G::DATA_CENTER, "");

@@ -84,6 +84,9 @@ struct GameData {
     }
 
     void Init();
+    /// What the game cannot play with (no level, no tree kind, a tree name that is no tree kind), each
+    /// naming its field.
+    std::vector<std::string> Problems() const;
     /// Level k is entry k - 1 by position; a blank record past the end.
     LevelData GetLevelData(int curLevel) const;
     static LevelData FakeLevelData(int curLevel);

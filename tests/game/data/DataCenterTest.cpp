@@ -128,10 +128,31 @@ TEST_F(DataCenterTest, DamagedTextOnAFirstLoadGivesAnEmptyStoreNotAValidOne) {
 
 TEST_F(DataCenterTest, LoadReadsTheShippedGameData) {
     DataCenter dc;
+    const int warningsBefore = engine::Log::WarningCount();
+    const int errorsBefore = engine::Log::ErrorCount();
     dc.Load();
+    EXPECT_EQ(engine::Log::WarningCount(), warningsBefore) << engine::Log::LastProblem();
+    EXPECT_EQ(engine::Log::ErrorCount(), errorsBefore) << engine::Log::LastProblem();
     EXPECT_FALSE(dc.gd.levels.empty());
     EXPECT_FALSE(dc.gd.trees.empty());
     EXPECT_EQ(dc.gd.levelDict.size() > 0, true);
+}
+
+TEST_F(DataCenterTest, GameDataTheGameCannotPlayWithIsReported) {
+    const std::filesystem::path assets = dir_ / "assets";
+    std::filesystem::create_directories(assets / "resources");
+    std::ofstream(assets / "resources" / "game_data.json") << R"({"levels": [], "trees": [{"nameStr": "Oak"}]})";
+    const std::string oldRoot = engine::Resources::Root();
+    engine::Resources::SetRoot(assets.string());
+    engine::Resources::ClearCache();
+    DataCenter dc;
+    const int warningsBefore = engine::Log::WarningCount();
+    dc.Load();
+    EXPECT_EQ(engine::Log::WarningCount(), warningsBefore + 2);
+    EXPECT_NE(engine::Log::LastProblem().find("game_data: trees[0].nameStr"), std::string::npos)
+        << engine::Log::LastProblem();
+    engine::Resources::SetRoot(oldRoot);
+    engine::Resources::ClearCache();
 }
 
 TEST_F(DataCenterTest, MalformedGameDataIsReportedAndTheGameGoesOn) {

@@ -78,3 +78,23 @@ TEST(GameData, MissingResourceIsReportedNotFatal) {
     EXPECT_NE(error.find("no_such_game_data"), std::string::npos) << error;
     EXPECT_TRUE(DataManager::GetInstance().ReadObject<GameData>("no_such_game_data").levels.empty());
 }
+
+TEST(GameData, ProblemsNameTheField) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> mentions;  // one per expected problem, in order
+    };
+    const std::vector<Case> cases = {
+        {R"({"levels": [{"id": 1}], "trees": [{"nameStr": "TreeMid"}]})", {}},
+        {R"({"trees": [{"nameStr": "TreeMid"}]})", {"levels"}},
+        {R"({"levels": [{"id": 1}]})", {"trees"}},
+        {R"({"levels": [{"id": 1}], "trees": [{"nameStr": "TreeShort"}, {"nameStr": "Oak"}, {}]})",
+         {"trees[1].nameStr: \"Oak\"", "trees[2].nameStr: \"\""}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> problems = Parse(c.text).Problems();
+        ASSERT_EQ(problems.size(), c.mentions.size()) << c.text;
+        for (size_t i = 0; i < problems.size(); ++i)
+            EXPECT_NE(problems[i].find(c.mentions[i]), std::string::npos) << problems[i];
+    }
+}
