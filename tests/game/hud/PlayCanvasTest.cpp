@@ -12,7 +12,10 @@
 #include "engine/io/StoredSettings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/data/DataCenter.h"
 #include "game/data/SettingsUI.h"
@@ -209,6 +212,39 @@ TEST_F(PlayCanvasTest, TowerChooserAndResultPanelWorkByTouch) {
     world.Simulate(0.8);  // the coins land before the delayed level change
     EXPECT_EQ(game::G::dc.GetMoney() - before, reward);
     EXPECT_TRUE(gm->resultUI->IsCallPending("Next_"));
+}
+
+TEST_F(PlayCanvasTest, EveryPanelStaysOnScreenAtPhoneAndTabletShapes) {
+    // Everything that can show at some time, shown at once.
+    for (const char* path : {"Progress", "Progress/Part1", "Progress/Part5", "ChooseTower", "Guide", "RageTarget",
+                             "NextButton", "ResultUI/FailMask", "ResultUI/SuccessPanel", "Settings", "Debug", "Toast"})
+        At(path)->SetActive(true);
+    struct Size {
+        int w, h;
+    };
+    for (const Size size : {Size{750, 1334}, Size{1080, 2400}, Size{720, 1280}, Size{1536, 2048}}) {
+        const int w0 = engine::Screen::width, h0 = engine::Screen::height;
+        engine::Screen::width = size.w;
+        engine::Screen::height = size.h;
+        world.Frame();
+        int checked = 0;
+        Walk(canvas, [&](SceneObject* o) {
+            if (!o->activeInHierarchy() || !o->GetComponent<engine::Graphic>()) return;
+            auto* r = o->GetComponent<engine::RectTransform>();
+            if (!r) return;
+            engine::Vec3 c[4];
+            r->GetWorldCorners(c);
+            ++checked;
+            const float slack = 1;
+            EXPECT_GE(c[0].x, -slack) << o->name() << " at " << size.w << "x" << size.h;
+            EXPECT_GE(c[0].y, -slack) << o->name() << " at " << size.w << "x" << size.h;
+            EXPECT_LE(c[2].x, size.w + slack) << o->name() << " at " << size.w << "x" << size.h;
+            EXPECT_LE(c[2].y, size.h + slack) << o->name() << " at " << size.w << "x" << size.h;
+        });
+        EXPECT_GT(checked, 40);
+        engine::Screen::width = w0;
+        engine::Screen::height = h0;
+    }
 }
 
 }  // namespace
