@@ -135,7 +135,12 @@ int RunHost(const HostOptions& o) {
     WallClock wall(static_cast<float>(o.fps));
     for (int64_t f = 0;; ++f) {
         if (limited && (o.headless || o.frames > 0) && f >= frames) break;
-        if (limited && !o.headless && o.frames <= 0 && Time::unscaledTime + 1e-9 >= o.seconds) break;
+        if (limited && !o.headless && o.frames <= 0 && Time::unscaledTime + 1e-9 >= o.seconds) {
+            // Slow frames are capped, so game time can trail the wall clock: a screenshot asked for
+            // within the run still gets its frame, unless the game stands still for long.
+            const bool shotDue = nextShot < shots.size() && shots[nextShot].seconds <= o.seconds + 1e-9;
+            if (!shotDue || Time::unscaledTime >= o.seconds + 10) break;
+        }
         if (!platform->PumpEvents()) break;
         Screen::width = platform->width();
         Screen::height = platform->height();
