@@ -2,7 +2,6 @@
 // the canvas, then the canvas itself. Its controls are driven through real touches.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <set>
 
 #include "engine/anim/Animator.h"
@@ -12,10 +11,7 @@
 #include "engine/io/StoredSettings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
-#include "engine/render/Screen.h"
-#include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/data/DataCenter.h"
 #include "game/data/SettingsUI.h"
@@ -30,7 +26,7 @@
 #include "game/hud/Toast.h"
 #include "game/hud/ToastManager.h"
 #include "support/TestWorld.h"
-#include "TouchTap.h"
+#include "HudChecks.h"
 
 using engine::SceneObject;
 using engine::TouchPhase;
@@ -69,11 +65,6 @@ protected:
     }
 
     void Tap(const std::string& path) { ASSERT_NO_FATAL_FAILURE(hudtest::Tap(world, At(path), path)); }
-
-    static void Walk(SceneObject* o, const std::function<void(SceneObject*)>& f) {
-        f(o);
-        for (engine::Transform* c : o->transform().children()) Walk(&c->gameObject(), f);
-    }
 
     engine::test::TestWorld world;
     SceneObject* canvas = nullptr;
@@ -138,7 +129,7 @@ TEST_F(PlayCanvasTest, EveryHudFieldIsWiredToAWidget) {
 TEST_F(PlayCanvasTest, EveryButtonNamesARegisteredHandler) {
     std::set<int> towerIds;
     int buttons = 0;
-    Walk(canvas, [&](SceneObject* o) {
+    hudtest::Walk(canvas, [&](SceneObject* o) {
         auto* b = o->GetComponent<engine::Button>();
         if (!b) return;
         ++buttons;
@@ -222,29 +213,8 @@ TEST_F(PlayCanvasTest, EveryPanelStaysOnScreenAtPhoneAndTabletShapes) {
     struct Size {
         int w, h;
     };
-    for (const Size size : {Size{750, 1334}, Size{1080, 2400}, Size{720, 1280}, Size{1536, 2048}}) {
-        const int w0 = engine::Screen::width, h0 = engine::Screen::height;
-        engine::Screen::width = size.w;
-        engine::Screen::height = size.h;
-        world.Frame();
-        int checked = 0;
-        Walk(canvas, [&](SceneObject* o) {
-            if (!o->activeInHierarchy() || !o->GetComponent<engine::Graphic>()) return;
-            auto* r = o->GetComponent<engine::RectTransform>();
-            if (!r) return;
-            engine::Vec3 c[4];
-            r->GetWorldCorners(c);
-            ++checked;
-            const float slack = 1;
-            EXPECT_GE(c[0].x, -slack) << o->name() << " at " << size.w << "x" << size.h;
-            EXPECT_GE(c[0].y, -slack) << o->name() << " at " << size.w << "x" << size.h;
-            EXPECT_LE(c[2].x, size.w + slack) << o->name() << " at " << size.w << "x" << size.h;
-            EXPECT_LE(c[2].y, size.h + slack) << o->name() << " at " << size.w << "x" << size.h;
-        });
-        EXPECT_GT(checked, 40);
-        engine::Screen::width = w0;
-        engine::Screen::height = h0;
-    }
+    for (const Size size : {Size{750, 1334}, Size{1080, 2400}, Size{720, 1280}, Size{1536, 2048}})
+        EXPECT_GT(hudtest::ExpectOnScreen(world, canvas, size.w, size.h), 40);
 }
 
 }  // namespace

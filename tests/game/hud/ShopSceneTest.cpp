@@ -7,7 +7,7 @@
 #include "game/data/DataCenter.h"
 #include "game/flow/G.h"
 #include "support/TestWorld.h"
-#include "TouchTap.h"
+#include "HudChecks.h"
 
 TEST(ShopScene, ShowsTheMoneyAndLeadsBackToThePlayScene) {
     engine::Input::Reset();
@@ -25,6 +25,9 @@ TEST(ShopScene, ShowsTheMoneyAndLeadsBackToThePlayScene) {
     engine::Transform* money = world.loop().Find("Canvas")->transform().Find("Money/MoneyText");
     ASSERT_NE(money, nullptr);
     EXPECT_EQ(money->gameObject().GetComponent<engine::Text>()->text, game::G::FormatNum(1500));
+
+    for (const auto& [w, h] : {std::pair{750, 1334}, std::pair{1080, 2400}, std::pair{1536, 2048}})
+        EXPECT_GT(hudtest::ExpectOnScreen(world, world.loop().Find("Canvas"), w, h), 5);
 
     engine::Transform* back = world.loop().Find("Canvas")->transform().Find("BackButton");
     ASSERT_NE(back, nullptr);
