@@ -6,6 +6,12 @@
 #include "engine/core/Log.h"
 #include "engine/platform/PointerEvent.h"
 
+#ifdef TIMBERHOLD_ASAN
+// SDL's desktop integration opens a D-Bus connection whose library keeps global state until
+// dbus_shutdown, which only the process may call; LeakSanitizer would fail every windowed run.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
 namespace engine {
 
 SdlPlatform::SdlPlatform() : sink_(InjectPointerEvent) {}
@@ -13,7 +19,10 @@ SdlPlatform::SdlPlatform() : sink_(InjectPointerEvent) {}
 SdlPlatform::~SdlPlatform() {
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_) SDL_DestroyWindow(window_);
+#ifndef TIMBERHOLD_ASAN
+    // Quitting unloads X11 and the GL driver, whose live allocations LeakSanitizer then reports as leaks.
     if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+#endif
 }
 
 bool SdlPlatform::Open(const std::string& title, int width, int height, bool vsync) {
