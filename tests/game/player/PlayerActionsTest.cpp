@@ -42,7 +42,6 @@ TEST(PlayerActions, TheFartherOfTwoOfferedTreesBecomesTheTarget) {
     p->FellingTree(&nearTree->transform());
     EXPECT_EQ(p->currentTree.Get(), farTree->GetComponent<game::Tree>()) << "a nearer tree does not replace it";
     EXPECT_EQ(p->lastTree.Get(), &nearTree->transform());
-    EXPECT_GT(p->transform().forward().x, -0.999f);
     EXPECT_NEAR(glm::dot(p->transform().forward(), glm::normalize(Vec3(-4, 0, 3))), 1.0f, 1e-4f)
         << "the character faces its current tree";
 
