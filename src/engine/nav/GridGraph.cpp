@@ -28,11 +28,14 @@ float GroundDistanceSq(const Vec3& a, const Vec3& b) {
 
 void GridGraph::Resize(const Vec3& minCorner, int width, int depth, float cellSize) {
     minCorner_ = minCorner;
-    width_ = std::max(0, width);
-    depth_ = std::max(0, depth);
+    // Jump lengths and cell coordinates are stored in 16 bits.
+    constexpr int kMaxSide = 32000;
+    width_ = std::clamp(width, 0, kMaxSide);
+    depth_ = std::clamp(depth, 0, kMaxSide);
     cellSize_ = cellSize > 0 ? cellSize : 1.0f;
     const size_t n = static_cast<size_t>(width_) * static_cast<size_t>(depth_);
     walkable_.assign(static_cast<size_t>(width_ + 2) * static_cast<size_t>(depth_ + 2), 0);
+    jumps_.assign(kJumpSlots * walkable_.size(), 0);
     SetAllWalkable(true);
     region_.assign(n, -1);
     nodes_.assign(n, Node{});
@@ -56,6 +59,7 @@ void GridGraph::SetWalkable(GridCell c, bool walkable) {
     if (w != v) {
         w = v;
         regionsDirty_ = true;
+        jumpsDirty_ = true;
     }
 }
 
@@ -63,6 +67,7 @@ void GridGraph::SetAllWalkable(bool walkable) {
     const uint8_t v = walkable ? 1 : 0;
     for (int z = 0; z < depth_; ++z) std::fill_n(walkable_.begin() + Padded(0, z), width_, v);
     regionsDirty_ = true;
+    jumpsDirty_ = true;
 }
 
 int GridGraph::walkableCount() const {
@@ -211,35 +216,69 @@ uint64_t GridGraph::Key(float f, float h) {
     return (static_cast<uint64_t>(fb) << 32) | hb;
 }
 
-int GridGraph::JumpStraight(int x, int z, int dx, int dz, int gx, int gz) const {
-    // Along x (dz == 0) or z (dx == 0) until a wall, the goal, or a cell beside the line that opens up
-    // behind an obstacle: paths may turn there, so it is a jump point.
+void GridGraph::BuildJumps() {
+    // A straight run stops at a cell with a side cell that is open while the side cell of the cell before
+    // it is blocked: paths may turn there, so it is a jump point. A diagonal run stops at a cell from
+    // which a straight run along either of its axes finds one. Each direction is filled from its far end.
     const int pw = width_ + 2;
-    const int step = dx + dz * pw;
-    const int side = dx != 0 ? pw : 1;
     const uint8_t* w = walkable_.data();
-    int p = Padded(x, z);
-    const int goal = Padded(gx, gz);
-    for (;;) {
-        if (!w[p]) return -1;
-        if (p == goal || (w[p + side] && !w[p + side - step]) || (w[p - side] && !w[p - side - step])) {
-            return (p / pw - 1) * width_ + (p % pw - 1);
-        }
-        p += step;
+    int16_t* jumps = jumps_.data();
+    auto at = [&](int p, int slot) -> int16_t& { return jumps[kJumpSlots * static_cast<size_t>(p) + static_cast<size_t>(slot)]; };
+    auto onward = [](int16_t next) { return static_cast<int16_t>(next > 0 ? next + 1 : next - 1); };
+    auto straight = [&](int p, int step, int side, int slot) {
+        const int q = p + step;
+        if (!w[p] || !w[q]) at(p, slot) = 0;
+        else if ((w[q + side] && !w[p + side]) || (w[q - side] && !w[p - side])) at(p, slot) = 1;
+        else at(p, slot) = onward(at(q, slot));
+    };
+    for (int z = 0; z < depth_; ++z) {
+        for (int x = width_ - 1; x >= 0; --x) straight(Padded(x, z), 1, pw, 0);
+        for (int x = 0; x < width_; ++x) straight(Padded(x, z), -1, pw, 1);
     }
+    for (int x = 0; x < width_; ++x) {
+        for (int z = depth_ - 1; z >= 0; --z) straight(Padded(x, z), pw, 1, 2);
+        for (int z = 0; z < depth_; ++z) straight(Padded(x, z), -pw, 1, 3);
+    }
+    for (int dz = -1; dz <= 1; dz += 2)
+        for (int dx = -1; dx <= 1; dx += 2) {
+            const int slot = JumpSlot(dx, dz), alongX = JumpSlot(dx, 0), alongZ = JumpSlot(0, dz);
+            // Rows in the order that fills the row a diagonal step leads to first.
+            for (int i = 0; i < depth_; ++i) {
+                const int z = dz > 0 ? depth_ - 1 - i : i;
+                for (int x = 0; x < width_; ++x) {
+                    const int p = Padded(x, z), q = Padded(x + dx, z + dz);
+                    if (!w[p] || !w[q] || !w[Padded(x + dx, z)] || !w[Padded(x, z + dz)]) at(p, slot) = 0;
+                    else if (at(q, alongX) > 0 || at(q, alongZ) > 0) at(p, slot) = 1;
+                    else at(p, slot) = onward(at(q, slot));
+                }
+            }
+        }
+    jumpsDirty_ = false;
+}
+
+int GridGraph::JumpStraight(int x, int z, int dx, int dz, int gx, int gz) const {
+    const int k = JumpAt(x, z, JumpSlot(dx, dz));
+    const int reach = k > 0 ? k : -k;
+    const int toGoal = dx != 0 ? (gz == z ? (gx - x) * dx : -1) : (gx == x ? (gz - z) * dz : -1);
+    if (toGoal >= 1 && toGoal <= reach) return toGoal;
+    return k > 0 ? k : 0;
 }
 
 int GridGraph::JumpDiagonal(int x, int z, int dx, int dz, int gx, int gz) const {
-    for (;;) {
-        if (!Open(x, z)) return -1;
-        if (x == gx && z == gz) return z * width_ + x;
-        // A cell from which a straight run finds a jump point is one itself.
-        if (JumpStraight(x + dx, z, dx, 0, gx, gz) >= 0 || JumpStraight(x, z + dz, 0, dz, gx, gz) >= 0)
-            return z * width_ + x;
-        if (!Open(x + dx, z) || !Open(x, z + dz)) return -1;  // the next step would cut a corner
-        x += dx;
-        z += dz;
+    const int k = JumpAt(x, z, JumpSlot(dx, dz));
+    const int reach = k > 0 ? k : -k;
+    // The run can meet the goal only where it crosses the goal's row or column, before any jump point.
+    const int tx = (gx - x) * dx, tz = (gz - z) * dz;
+    if (tx > 0 && tz > 0) {
+        const int t = std::min(tx, tz);
+        if (t <= reach && (k <= 0 || t < k)) {
+            const int cx = x + t * dx, cz = z + t * dz;
+            if (tx == tz) return t;
+            const bool meets = tx < tz ? JumpStraight(cx, cz, 0, dz, gx, gz) > 0 : JumpStraight(cx, cz, dx, 0, gx, gz) > 0;
+            if (meets) return t;
+        }
     }
+    return k > 0 ? k : 0;
 }
 
 bool GridGraph::Search(int start, int goal) {
@@ -249,6 +288,7 @@ bool GridGraph::Search(int start, int goal) {
         searchId_ = 1;
     }
     const uint32_t id = searchId_;
+    if (jumpsDirty_) BuildJumps();
     heap_.clear();
     lastExpanded_ = 0;
     const GridCell gc = CellOf(goal);
@@ -258,7 +298,7 @@ bool GridGraph::Search(int start, int goal) {
     s.parent = -1;
     s.seen = id;
     const float h0 = Octile(sc.x, sc.z, gc.x, gc.z);
-    heap_.push_back({Key(h0, h0), start});
+    heap_.push_back({Key(h0, h0), start, static_cast<int16_t>(sc.x), static_cast<int16_t>(sc.z)});
 
     // A* over jump points: from each expanded cell only the directions an optimal path can continue
     // in are followed, each as far as nothing new can happen. Same paths as plain A*, far fewer
@@ -266,24 +306,22 @@ bool GridGraph::Search(int start, int goal) {
     int dirs[8][2];
     while (!heap_.empty()) {
         std::pop_heap(heap_.begin(), heap_.end(), After{});
-        const int32_t cur = heap_.back().index;
+        const OpenEntry top = heap_.back();
         heap_.pop_back();
+        const int32_t cur = top.index;
         Node& cn = nodes_[cur];
         if (cn.closed == id) continue;  // a stale entry of a cell already expanded at a lower cost
         cn.closed = id;
         ++lastExpanded_;
         if (cur == goal) return true;
-        const int x = cur % width_;
-        const int z = cur / width_;
+        const int x = top.x, z = top.z;
         int n = 0;
         if (cn.parent < 0) {
             for (int dz = -1; dz <= 1; ++dz)
                 for (int dx = -1; dx <= 1; ++dx)
                     if (dx || dz) dirs[n][0] = dx, dirs[n][1] = dz, ++n;
         } else {
-            const int px = cn.parent % width_, pz = cn.parent / width_;
-            const int dx = (x > px) - (x < px);
-            const int dz = (z > pz) - (z < pz);
+            const int dx = cn.dx, dz = cn.dz;
             if (dx && dz) {
                 dirs[n][0] = dx, dirs[n][1] = 0, ++n;
                 dirs[n][0] = 0, dirs[n][1] = dz, ++n;
@@ -304,27 +342,22 @@ bool GridGraph::Search(int start, int goal) {
         }
         for (int d = 0; d < n; ++d) {
             const int dx = dirs[d][0], dz = dirs[d][1];
-            const int nx = x + dx, nz = z + dz;
-            if (!Open(nx, nz)) continue;
-            int jump;
-            if (dx && dz) {
-                if (!Open(nx, z) || !Open(x, nz)) continue;  // no corner cutting
-                jump = JumpDiagonal(nx, nz, dx, dz, gc.x, gc.z);
-            } else {
-                jump = JumpStraight(nx, nz, dx, dz, gc.x, gc.z);
-            }
-            if (jump < 0) continue;
+            // The jump tables know walls and corners: a diagonal never cuts one.
+            const int steps = dx && dz ? JumpDiagonal(x, z, dx, dz, gc.x, gc.z) : JumpStraight(x, z, dx, dz, gc.x, gc.z);
+            if (steps == 0) continue;
+            const int jx = x + steps * dx, jz = z + steps * dz;
+            const int32_t jump = jz * width_ + jx;
             Node& jn = nodes_[jump];
             if (jn.closed == id) continue;
-            const int jx = jump % width_, jz = jump / width_;
-            const int steps = std::max(std::abs(jx - x), std::abs(jz - z));
             const float g = cn.g + static_cast<float>(steps) * (dx && dz ? kDiagonal : 1.0f);
             if (jn.seen == id && g >= jn.g) continue;
             jn.seen = id;
             jn.g = g;
             jn.parent = cur;
+            jn.dx = static_cast<int8_t>(dx);
+            jn.dz = static_cast<int8_t>(dz);
             const float h = Octile(jx, jz, gc.x, gc.z);
-            heap_.push_back({Key(g + h, h), jump});
+            heap_.push_back({Key(g + h, h), jump, static_cast<int16_t>(jx), static_cast<int16_t>(jz)});
             std::push_heap(heap_.begin(), heap_.end(), After{});
         }
     }
@@ -371,14 +404,29 @@ PathStatus GridGraph::FindPath(const Vec3& from, const Vec3& to, std::vector<Vec
     if (!smooth) {
         for (size_t i = 1; i < points_.size(); ++i) corners.push_back(points_[i]);
     } else {
-        // Greedy string pulling: from each kept corner, go on as far along the cells as stays in sight.
+        // String pulling: from each kept corner, on to a far cell still in sight. The step along the cells
+        // doubles while the view holds, then halves back, so a long straight run costs a few sight tests
+        // instead of one per cell.
         size_t anchor = 0;
         const size_t last = points_.size() - 1;
         while (anchor < last) {
-            size_t j = anchor + 1;
-            while (j < last && LineOfSight(points_[anchor], points_[j + 1])) ++j;
-            corners.push_back(points_[j]);
-            anchor = j;
+            size_t good = anchor + 1;  // a neighbouring cell is always in sight
+            size_t bad = last + 1;
+            for (size_t step = 1; good < last; step *= 2) {
+                const size_t probe = std::min(good + step, last);
+                if (!LineOfSight(points_[anchor], points_[probe])) {
+                    bad = probe;
+                    break;
+                }
+                good = probe;
+            }
+            while (bad - good > 1) {
+                const size_t mid = good + (bad - good) / 2;
+                if (LineOfSight(points_[anchor], points_[mid])) good = mid;
+                else bad = mid;
+            }
+            corners.push_back(points_[good]);
+            anchor = good;
         }
     }
     return complete ? PathStatus::Complete : PathStatus::Partial;

@@ -25,6 +25,7 @@ enum class PathStatus {
 class GridGraph {
 public:
     /// All cells walkable. `minCorner` is the corner with the smallest x and z; its y is the ground height.
+    /// Sides are capped at 32,000 cells.
     void Resize(const Vec3& minCorner, int width, int depth, float cellSize);
 
     int width() const { return width_; }
@@ -77,17 +78,26 @@ private:
     bool WalkableAt(int x, int z) const {
         return x >= 0 && z >= 0 && x < width_ && z < depth_ && walkable_[Padded(x, z)] != 0;
     }
-    /// For x in [-1, width] and z in [-1, depth].
-    bool Open(int x, int z) const { return walkable_[Padded(x, z)] != 0; }
     void BuildRegions();
     bool Search(int start, int goal);
+    /// The jumps that leave open cell (x, z) along (dx, dz), in steps: to the next jump point, to the goal
+    /// (or for a diagonal, to the cell whose straight run meets it) when the run reaches it first, or 0
+    /// at a wall.
     int JumpStraight(int x, int z, int dx, int dz, int gx, int gz) const;
     int JumpDiagonal(int x, int z, int dx, int dz, int gx, int gz) const;
+    static int JumpSlot(int dx, int dz) {
+        return dz == 0 ? (dx > 0 ? 0 : 1) : dx == 0 ? (dz > 0 ? 2 : 3) : 4 + (dx > 0 ? 0 : 1) + (dz > 0 ? 0 : 2);
+    }
+    int JumpAt(int x, int z, int slot) const {
+        return jumps_[kJumpSlots * static_cast<size_t>(Padded(x, z)) + static_cast<size_t>(slot)];
+    }
+    void BuildJumps();
     // Open list: a binary min-heap of entries carrying their own keys, so comparisons stay in cache.
     // A node whose cost improves is pushed again; its stale entries are skipped when popped.
     struct OpenEntry {
         uint64_t key;  // f then h, both non-negative floats, whose bit patterns order like their values
         int32_t index;
+        int16_t x, z;  // the cell again, so expanding it needs no division
     };
     static uint64_t Key(float f, float h);
     struct After {
@@ -97,6 +107,7 @@ private:
     struct Node {
         float g = 0;
         int32_t parent = -1;
+        int8_t dx = 0, dz = 0;  // direction of the jump from the parent
         uint32_t seen = 0;    // search id when g and parent were last written
         uint32_t closed = 0;  // search id when the node was expanded
     };
@@ -106,6 +117,12 @@ private:
     int depth_ = 0;
     float cellSize_ = 1;
     std::vector<uint8_t> walkable_;  // padded, see Padded()
+    // Jumps from each padded cell in the eight directions (slots as JumpSlot): k > 0, a jump point k
+    // cells on; k <= 0, a wall (or a corner a diagonal may not cut) after -k cells. The goal is left out:
+    // searches test it apart. Rebuilt before a search when cells changed.
+    static constexpr size_t kJumpSlots = 8;
+    std::vector<int16_t> jumps_;
+    bool jumpsDirty_ = true;
     std::vector<int32_t> region_;
     bool regionsDirty_ = true;
     std::vector<Node> nodes_;

@@ -235,6 +235,9 @@ TEST(GridGraph, FindsShortestRoutesOnRandomMaps) {
         for (int z = 0; z < g.depth(); ++z)
             for (int x = 0; x < g.width(); ++x) g.SetWalkable({x, z}, rng.NextValue() > kind.blocked);
         for (int trial = 0; trial < 8; ++trial) {
+            // A few cells change between searches, as a rescan would change them: nothing may go stale.
+            for (int k = 0; k < 4; ++k)
+                g.SetWalkable({rng.RangeInt(0, g.width()), rng.RangeInt(0, g.depth())}, rng.NextValue() > kind.blocked);
             GridCell s{rng.RangeInt(0, g.width()), rng.RangeInt(0, g.depth())};
             GridCell t{rng.RangeInt(0, g.width()), rng.RangeInt(0, g.depth())};
             g.SetWalkable(s, true);
