@@ -173,35 +173,20 @@ void PlayerControl::Turn(engine::Vec2 dir) {
     engine::Tweens::LocalRotate(transform(), engine::EulerFromQuat(engine::LookRotation(world)), 0.3f);
 }
 
-namespace {
-void SetStateBools(engine::Animator* a, bool idle, bool walk, bool run) {
-    if (!a) return;
-    a->SetBool("Idle", idle);
-    a->SetBool("Walk", walk);
-    a->SetBool("Run", run);
-}
-}  // namespace
-
-void PlayerControl::Idle() {
-    if (status == PlayerStatus::Idle || isReleaseRage || isDie) return;
-    SetStateBools(m_animator.Get(), true, false, false);
-    status = PlayerStatus::Idle;
+void PlayerControl::SetStatus(PlayerStatus next) {
+    if (status == next || isReleaseRage || isDie) return;
+    if (engine::Animator* a = m_animator.Get()) {
+        a->SetBool("Idle", next == PlayerStatus::Idle);
+        a->SetBool("Walk", next == PlayerStatus::Walk);
+        a->SetBool("Run", next == PlayerStatus::Run);
+    }
+    status = next;
     if (PlayerAnimationEvent* e = animationEvent.Get()) e->SlashEnd();
 }
 
-void PlayerControl::Walk() {
-    if (status == PlayerStatus::Walk || isReleaseRage || isDie) return;
-    SetStateBools(m_animator.Get(), false, true, false);
-    status = PlayerStatus::Walk;
-    if (PlayerAnimationEvent* e = animationEvent.Get()) e->SlashEnd();
-}
-
-void PlayerControl::Run() {
-    if (status == PlayerStatus::Run || isReleaseRage || isDie) return;
-    SetStateBools(m_animator.Get(), false, false, true);
-    status = PlayerStatus::Run;
-    if (PlayerAnimationEvent* e = animationEvent.Get()) e->SlashEnd();
-}
+void PlayerControl::Idle() { SetStatus(PlayerStatus::Idle); }
+void PlayerControl::Walk() { SetStatus(PlayerStatus::Walk); }
+void PlayerControl::Run() { SetStatus(PlayerStatus::Run); }
 
 void PlayerControl::CameraFollow() {
     engine::Camera* cam = engine::Camera::main();

@@ -189,6 +189,8 @@ public:
     void AddRage(int rageValue, engine::Transform* start);
 
 private:
+    /// One of the three moving states; none changes during the skill or after death.
+    void SetStatus(PlayerStatus next);
     void FaceFlat(const engine::Vec3& point);
     engine::Vec3 FlatPoint(const engine::Vec3& point) const;
     engine::Transform* OpenSlot();

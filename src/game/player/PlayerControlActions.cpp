@@ -26,24 +26,36 @@ void PlayerControl::FaceFlat(const engine::Vec3& point) {
     if (glm::length(target - t.position()) > 1e-6f) t.LookAt(target);
 }
 
+namespace {
+
+/// The offer rule shared by every kind of target: a new offer (or an empty slot) is considered; none
+/// empties the slot, a finished or missing current target is replaced, and otherwise the offered one
+/// wins only when it stands farther away, as the character always chose.
+template <typename T, typename Finished, typename Component>
+void ChooseTarget(const engine::Vec3& me, engine::Ref<T>& current, engine::Ref<engine::Transform>& last,
+                  engine::Transform* offered, Finished finished, Component component) {
+    if (offered == last.Get() && current) return;
+    last = offered;
+    T* now = current.Get();
+    if (!offered) {
+        current.Reset();
+    } else if (!now || finished(*now)) {
+        current = component(*offered);
+    } else {
+        const float d1 = glm::length(now->GetPosition() - me);
+        const float d2 = glm::length(offered->position() - me);
+        if (d1 < d2) current = component(*offered);
+    }
+}
+
+}  // namespace
+
 void PlayerControl::FellingTree(engine::Transform* tree) {
     engine::Log::Debug("FellingTree");
     if (isOver || isReleaseRage) return;
-    if (tree != lastTree.Get() || !currentTree) {
-        lastTree = tree;
-        Tree* current = currentTree.Get();
-        if (!tree) {
-            currentTree.Reset();
-        } else if (!current || current->isDestory) {
-            currentTree = tree->gameObject().GetComponent<Tree>();
-        } else {
-            const engine::Vec3 me = transform().position();
-            const float d1 = glm::length(current->GetPosition() - me);
-            const float d2 = glm::length(tree->position() - me);
-            // The farther tree wins, as the character always chose.
-            if (d1 < d2) currentTree = tree->gameObject().GetComponent<Tree>();
-        }
-    }
+    ChooseTarget(
+        transform().position(), currentTree, lastTree, tree, [](const Tree& t) { return t.isDestory; },
+        [](engine::Transform& t) { return t.gameObject().GetComponent<Tree>(); });
     if (Tree* current = currentTree.Get()) {
         FaceFlat(current->GetPosition());
         PlayerAnimationEvent* e = animationEvent.Get();
@@ -53,20 +65,9 @@ void PlayerControl::FellingTree(engine::Transform* tree) {
 
 void PlayerControl::MiningStone(engine::Transform* stone) {
     if (isOver || isReleaseRage) return;
-    if (stone != lastStone.Get() || !currentStone) {
-        lastStone = stone;
-        Stone* current = currentStone.Get();
-        if (!stone) {
-            currentStone.Reset();
-        } else if (!current || current->isBroken) {
-            currentStone = stone->gameObject().GetComponent<Stone>();
-        } else {
-            const engine::Vec3 me = transform().position();
-            const float d1 = glm::length(current->GetPosition() - me);
-            const float d2 = glm::length(stone->position() - me);
-            if (d1 < d2) currentStone = stone->gameObject().GetComponent<Stone>();
-        }
-    }
+    ChooseTarget(
+        transform().position(), currentStone, lastStone, stone, [](const Stone& r) { return r.isBroken; },
+        [](engine::Transform& t) { return t.gameObject().GetComponent<Stone>(); });
     Stone* current = currentStone.Get();
     if (current && !currentTree) {
         FaceFlat(current->GetPosition());

@@ -110,15 +110,26 @@ engine::Routine PlayerControl::HideCoinFx() {
     if (engine::SceneObject* fx = pickCoinFx.Get()) fx->SetActive(false);
 }
 
-bool PlayerControl::ReduceWood(engine::Transform* target, MaterialUse use) {
-    if ((use == MaterialUse::Build && isReleaseRage) || woodList.empty() || isOver) return false;
-    engine::Transform* top = woodList.back().Get();
-    woodList.pop_back();
+namespace {
+
+/// Moves the top piece of `list` to `target`; false when nothing was there to move.
+template <typename Piece>
+bool HandOverTop(PlayerControl& p, std::vector<engine::Ref<engine::Transform>>& list, engine::Transform* target) {
+    engine::Transform* top = list.back().Get();
+    list.pop_back();
     if (!top) return false;
     engine::Transform* slot = top->parent();
-    if (Wood* w = top->gameObject().GetComponent<Wood>()) w->PickedDown(target);
+    if (Piece* piece = top->gameObject().GetComponent<Piece>()) piece->PickedDown(target);
     top->SetParent(target, true);
-    UpdateItemCollect(slot);
+    p.UpdateItemCollect(slot);
+    return true;
+}
+
+}  // namespace
+
+bool PlayerControl::ReduceWood(engine::Transform* target, MaterialUse use) {
+    if ((use == MaterialUse::Build && isReleaseRage) || woodList.empty() || isOver) return false;
+    if (!HandOverTop<Wood>(*this, woodList, target)) return false;
     UpdateWoodCount();
     ShowWoodCount(-1);
     return true;
@@ -126,13 +137,7 @@ bool PlayerControl::ReduceWood(engine::Transform* target, MaterialUse use) {
 
 bool PlayerControl::ReduceStone(engine::Transform* target, MaterialUse use) {
     if ((use == MaterialUse::Build && isReleaseRage) || stoneList.empty() || isOver) return false;
-    engine::Transform* top = stoneList.back().Get();
-    stoneList.pop_back();
-    if (!top) return false;
-    engine::Transform* slot = top->parent();
-    if (DropStone* s = top->gameObject().GetComponent<DropStone>()) s->PickedDown(target);
-    top->SetParent(target, true);
-    UpdateItemCollect(slot);
+    if (!HandOverTop<DropStone>(*this, stoneList, target)) return false;
     UpdateStoneCount();
     ShowWoodCount(-1);
     return true;
