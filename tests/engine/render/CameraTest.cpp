@@ -25,11 +25,14 @@ private:
 };
 
 struct Pose {
+    const char* name;
     Vec3 position;
     Vec3 euler;
     float fov;
     int width, height;
 };
+
+void PrintTo(const Pose& p, std::ostream* os) { *os << p.name; }
 
 class CameraPoses : public ::testing::TestWithParam<Pose> {};
 
@@ -61,10 +64,11 @@ TEST_P(CameraPoses, PointsOnAScreenRayProjectBackToItsScreenPoint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, CameraPoses,
-                         ::testing::Values(Pose{{0, 0, 0}, {0, 0, 0}, 60, 750, 1334},
-                                           Pose{{3, 18, -14}, {50, 0, 0}, 40, 750, 1334},
-                                           Pose{{-2, 5, 7}, {20, 135, 10}, 75, 1334, 750},
-                                           Pose{{0, 10, 0}, {90, 0, 0}, 30, 450, 800}));
+                         ::testing::Values(Pose{"level", {0, 0, 0}, {0, 0, 0}, 60, 750, 1334},
+                                           Pose{"pitched", {3, 18, -14}, {50, 0, 0}, 40, 750, 1334},
+                                           Pose{"rolled_landscape", {-2, 5, 7}, {20, 135, 10}, 75, 1334, 750},
+                                           Pose{"straight_down", {0, 10, 0}, {90, 0, 0}, 30, 450, 800}),
+                         [](const ::testing::TestParamInfo<Pose>& i) { return std::string(i.param.name); });
 
 TEST(Camera, ViewportAndScreenFollowTheAxes) {
     ScreenSize size(800, 400);

@@ -12,6 +12,8 @@ struct ShapeCase {
     int triangles;
 };
 
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+
 class PrimitiveShapes : public ::testing::TestWithParam<ShapeCase> {};
 
 // Every facet of a convex shape centred on the origin must face away from it (clockwise seen from
