@@ -1,4 +1,5 @@
-// Saves ever-growing values in a loop until it is killed: settings_crash_child <file> <ready-fd>
+// Saves ever-growing values in a loop until it is killed, telling <ready-fd> after the first save:
+//   settings_crash_child <file> <ready-fd>
 // Or sets a value in the process-wide store and exits without saving: settings_crash_child --exit <file>
 #include <unistd.h>
 
@@ -23,16 +24,19 @@ int main(int argc, char** argv) {
     if (!store.Open(argv[1])) return 3;
     int n = store.GetInt("counter", 0);
 
+    // The parent learns of the first save, so its kill lands while saves are under way however
+    // slowly this process gets scheduled.
     int ready = std::atoi(argv[2]);
-    char byte = 1;
-    if (::write(ready, &byte, 1) != 1) return 4;
-    ::close(ready);
-
-    for (;;) {
+    for (bool first = true;; first = false) {
         ++n;
         store.SetInt("counter", n);
         store.SetString("payload", CrashPayload(n));
         store.SetFloat("half", static_cast<float>(n) * 0.5f);
         if (!store.Save()) return 5;
+        if (first) {
+            char byte = 1;
+            if (::write(ready, &byte, 1) != 1) return 4;
+            ::close(ready);
+        }
     }
 }

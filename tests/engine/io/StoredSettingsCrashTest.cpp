@@ -37,7 +37,7 @@ Child Spawn(const std::string& file) {
     return {pid, fds[0]};
 }
 
-/// True once the child has opened the file and is about to start saving.
+/// True once the child has made its first save and goes on saving.
 bool WaitReady(const Child& child) {
     pollfd p{child.ready, POLLIN, 0};
     char byte = 0;
@@ -89,10 +89,7 @@ TEST(StoredSettingsCrash, FileIsAlwaysOneWholeSaveAfterSigkill) {
         ASSERT_TRUE(ready && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "child exited with " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
 
-        if (!std::filesystem::exists(file)) {
-            ASSERT_EQ(last, 0) << "the file vanished";
-            continue;
-        }
+        ASSERT_TRUE(std::filesystem::exists(file)) << "the file vanished";
         const std::string text = ReadText(file);
         nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
         ASSERT_TRUE(doc.is_object()) << text.substr(0, 200);
@@ -103,8 +100,8 @@ TEST(StoredSettingsCrash, FileIsAlwaysOneWholeSaveAfterSigkill) {
         ASSERT_EQ(doc["half"].get<double>(), static_cast<float>(counter) * 0.5f);
         last = counter;
     }
-    // Kills must have landed while saves were under way, not only before the first one.
-    EXPECT_GT(last, 200);
+    // Every round saved at least once before its kill.
+    EXPECT_GE(last, 200) << "saves made: " << last;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         EXPECT_EQ(entry.path().filename().string().find(".damaged"), std::string::npos) << entry.path();
     }
