@@ -20,6 +20,7 @@
 #include "engine/render/Screen.h"
 #include "app/ButtonFinder.h"
 #include "app/InputScript.h"
+#include "app/SdlRumble.h"
 #include "app/StateSampler.h"
 #include "app/StateStream.h"
 
@@ -104,6 +105,8 @@ int RunHost(const HostOptions& o) {
         }
         platform = window.get();
     }
+    SdlRumble rumble;
+    if (window) rumble.Open();
     Screen::width = platform->width();
     Screen::height = platform->height();
     StoredSettings::Get().Open(o.settingsFile);
