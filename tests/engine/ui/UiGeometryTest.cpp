@@ -171,4 +171,28 @@ TEST(UiAtlasTest, ShapesAreDrawnAndGlyphSpaceStartsOver) {
     EXPECT_EQ(alphaAt(circle, 0.5f, 0.5f), 255);
 }
 
+// Atlases of one size start from the same drawn shapes; each must still own its pixels and glyph space.
+TEST(UiAtlasTest, AtlasesOfOneSizeShareNothingButTheirStart) {
+    UiAtlas first(256);
+    UiAtlasRegion r;
+    ASSERT_TRUE(first.AllocateGlyph(8, 8, r));
+    const std::vector<unsigned char> coverage(64, 255);
+    first.WriteCoverage(r, coverage.data(), 8);
+    const size_t at = (static_cast<size_t>(r.y) * first.size() + r.x) * 4 + 3;
+    ASSERT_EQ(first.image().pixels[at], 255);
+
+    UiAtlas second(256);
+    EXPECT_EQ(second.image().pixels[at], 0) << "a later atlas starts without the first one's glyphs";
+    UiAtlasRegion r2;
+    ASSERT_TRUE(second.AllocateGlyph(8, 8, r2));
+    EXPECT_EQ(r2.x, r.x) << "and with all of its glyph space";
+    EXPECT_EQ(r2.y, r.y);
+    EXPECT_EQ(second.Sprite("circle").region.x, first.Sprite("circle").region.x);
+    EXPECT_EQ(second.image().pixels.size(), first.image().pixels.size());
+
+    second.ClearGlyphs();
+    EXPECT_EQ(first.image().pixels[at], 255) << "clearing one leaves the other";
+    EXPECT_EQ(UiAtlas(128).size(), 128);
+}
+
 }  // namespace
