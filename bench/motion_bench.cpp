@@ -190,6 +190,34 @@ void BM_PathAcrossGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_PathAcrossGrid)->Unit(benchmark::kMicrosecond);
 
+/// Paths between random walkable cells of the same level: the corner-to-corner figure above starts next
+/// to one of the graph's landmarks, so this shows the cost away from them.
+void BM_PathRandomPairs(benchmark::State& state) {
+    using namespace engine;
+    Random rng(11);
+    GridGraph g;
+    g.Resize({0, 0, 0}, kGrid, kGrid, 1.0f);
+    BlockLevel(g, rng);
+    g.Prepare();
+    std::vector<std::pair<Vec3, Vec3>> pairs;
+    Random pick(5);
+    while (pairs.size() < 256) {
+        const GridCell a{pick.RangeInt(0, kGrid), pick.RangeInt(0, kGrid)}, b{pick.RangeInt(0, kGrid), pick.RangeInt(0, kGrid)};
+        if (g.IsWalkable(a) && g.IsWalkable(b)) pairs.emplace_back(g.CellCenter(a), g.CellCenter(b));
+    }
+    std::vector<Vec3> corners;
+    size_t i = 0;
+    double expanded = 0;
+    for (auto _ : state) {
+        const auto& p = pairs[i++ % pairs.size()];
+        g.FindPath(p.first, p.second, corners);
+        expanded += g.lastExpanded();
+        benchmark::DoNotOptimize(corners.data());
+    }
+    state.counters["expanded"] = expanded / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PathRandomPairs)->Unit(benchmark::kMicrosecond);
+
 constexpr int kAgents = 200;
 
 /// 200 agents on a 120 x 120 m level of fences and rocks, every one of them chasing one of four

@@ -39,6 +39,9 @@ void GridGraph::Resize(const Vec3& minCorner, int width, int depth, float cellSi
     SetAllWalkable(true);
     region_.assign(n, -1);
     nodes_.assign(n, Node{});
+    landmarkDistances_.assign(static_cast<size_t>(kLandmarks) * n, 0.0f);
+    distanceScratch_.assign(n, 0.0);
+    landmarkCount_ = 0;
     heap_.clear();
     // Each of a cell's eight neighbours can improve it once: the open list never outgrows this.
     heap_.reserve(8 * n + 1);
@@ -281,6 +284,90 @@ int GridGraph::JumpDiagonal(int x, int z, int dx, int dz, int gx, int gz) const 
     return k > 0 ? k : 0;
 }
 
+void GridGraph::Distances(int from, int slot) {
+    // Dijkstra over the same moves as the search. Sums are kept in double, so the bounds drawn from
+    // them stay below true path lengths as summed by the search.
+    double* d = distanceScratch_.data();
+    const int n = cellCount();
+    std::fill_n(d, n, std::numeric_limits<double>::infinity());
+    static constexpr int kDx[8] = {1, -1, 0, 0, 1, 1, -1, -1};
+    static constexpr int kDz[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+    static constexpr double kCost[8] = {1, 1, 1, 1, 1.4142135623730951, 1.4142135623730951, 1.4142135623730951,
+                                        1.4142135623730951};
+    const uint8_t* w = walkable_.data();
+    heap_.clear();
+    d[from] = 0;
+    heap_.push_back({Key(0, 0), from, static_cast<int16_t>(from % width_), static_cast<int16_t>(from / width_)});
+    while (!heap_.empty()) {
+        std::pop_heap(heap_.begin(), heap_.end(), After{});
+        const OpenEntry top = heap_.back();
+        heap_.pop_back();
+        const double dc = d[top.index];
+        // An entry pushed before a later improvement is stale; one that still matches (even after a
+        // rounding tie) only repeats relaxations that change nothing.
+        if (Key(static_cast<float>(dc), 0) != top.key) continue;
+        const int x = top.x, z = top.z;
+        for (int k = 0; k < 8; ++k) {
+            const int nx = x + kDx[k], nz = z + kDz[k];
+            if (!w[Padded(nx, nz)]) continue;
+            if (k >= 4 && (!w[Padded(nx, z)] || !w[Padded(x, nz)])) continue;
+            const int j = nz * width_ + nx;
+            const double nd = dc + kCost[k];
+            if (nd >= d[j]) continue;
+            d[j] = nd;
+            heap_.push_back({Key(static_cast<float>(nd), 0), j, static_cast<int16_t>(nx), static_cast<int16_t>(nz)});
+            std::push_heap(heap_.begin(), heap_.end(), After{});
+        }
+    }
+    float* out = landmarkDistances_.data() + slot;
+    for (int i = 0; i < n; ++i) out[static_cast<size_t>(i) * kLandmarks] = static_cast<float>(d[i]);
+}
+
+void GridGraph::BuildLandmarks() {
+    // Far-apart landmarks: the first is the cell farthest from some walkable cell, each next one the
+    // cell farthest from all landmarks so far (within the reach of the first one's region).
+    landmarkCount_ = 0;
+    const int n = cellCount();
+    int seed = -1;
+    for (int i = 0; i < n && seed < 0; ++i)
+        if (walkable_[Padded(i % width_, i / width_)]) seed = i;
+    if (seed < 0) return;
+    auto column = [&](int i, int k) { return landmarkDistances_[static_cast<size_t>(i) * kLandmarks + static_cast<size_t>(k)]; };
+    Distances(seed, 0);
+    int next = seed;
+    for (int i = 0; i < n; ++i)
+        if (std::isfinite(column(i, 0)) && column(i, 0) > column(next, 0)) next = i;
+    for (int k = 0; k < kLandmarks; ++k) {
+        Distances(next, k);
+        landmarkCount_ = k + 1;
+        float best = 0;
+        int far = -1;
+        for (int i = 0; i < n; ++i) {
+            float nearest = std::numeric_limits<float>::infinity();
+            for (int j = 0; j <= k; ++j) nearest = std::min(nearest, column(i, j));
+            if (std::isfinite(nearest) && nearest > best) best = nearest, far = i;
+        }
+        if (far < 0) break;  // every reachable cell is a landmark already
+        next = far;
+    }
+}
+
+float GridGraph::Heuristic(int index, int x, int z, int gx, int gz, const float* goalDistances) const {
+    float h = Octile(x, z, gx, gz);
+    const float* d = landmarkDistances_.data() + static_cast<size_t>(index) * kLandmarks;
+    for (int k = 0; k < landmarkCount_; ++k) {
+        // A landmark of another region knows nothing here.
+        if (std::isfinite(goalDistances[k]) && std::isfinite(d[k])) h = std::max(h, std::abs(goalDistances[k] - d[k]));
+    }
+    return h;
+}
+
+void GridGraph::Prepare() {
+    if (!jumpsDirty_) return;
+    BuildJumps();
+    BuildLandmarks();
+}
+
 bool GridGraph::Search(int start, int goal) {
     if (++searchId_ == 0) {
         // The id wrapped: old stamps could read as current.
@@ -288,16 +375,19 @@ bool GridGraph::Search(int start, int goal) {
         searchId_ = 1;
     }
     const uint32_t id = searchId_;
-    if (jumpsDirty_) BuildJumps();
+    Prepare();
     heap_.clear();
     lastExpanded_ = 0;
     const GridCell gc = CellOf(goal);
     const GridCell sc = CellOf(start);
+    float goalDistances[kLandmarks];
+    for (int k = 0; k < landmarkCount_; ++k)
+        goalDistances[k] = landmarkDistances_[static_cast<size_t>(goal) * kLandmarks + static_cast<size_t>(k)];
     Node& s = nodes_[start];
     s.g = 0;
     s.parent = -1;
     s.seen = id;
-    const float h0 = Octile(sc.x, sc.z, gc.x, gc.z);
+    const float h0 = Heuristic(start, sc.x, sc.z, gc.x, gc.z, goalDistances);
     heap_.push_back({Key(h0, h0), start, static_cast<int16_t>(sc.x), static_cast<int16_t>(sc.z)});
 
     // A* over jump points: from each expanded cell only the directions an optimal path can continue
@@ -356,7 +446,7 @@ bool GridGraph::Search(int start, int goal) {
             jn.parent = cur;
             jn.dx = static_cast<int8_t>(dx);
             jn.dz = static_cast<int8_t>(dz);
-            const float h = Octile(jx, jz, gc.x, gc.z);
+            const float h = Heuristic(jump, jx, jz, gc.x, gc.z, goalDistances);
             heap_.push_back({Key(g + h, h), jump, static_cast<int16_t>(jx), static_cast<int16_t>(jz)});
             std::push_heap(heap_.begin(), heap_.end(), After{});
         }

@@ -21,7 +21,8 @@ enum class PathStatus {
 
 /// Square cells on the ground plane, each walkable or blocked, with A* over them. Moves go to the eight
 /// neighbours, diagonals only where both cells beside the diagonal are walkable (no corner cutting).
-/// Searches reuse their buffers: once a grid is sized, no search allocates.
+/// Searches reuse their buffers: once a grid is sized, no search allocates. The first search after cells
+/// change builds jump and landmark tables (see Prepare).
 class GridGraph {
 public:
     /// All cells walkable. `minCorner` is the corner with the smallest x and z; its y is the ground height.
@@ -64,6 +65,10 @@ public:
     /// grid's height elsewhere.
     PathStatus FindPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& corners, bool smooth = true);
 
+    /// Builds the search tables for the current cells now, rather than in the next search (a few
+    /// milliseconds on a 120 x 120 grid): worth calling at load time after the cells are set.
+    void Prepare();
+
     /// The cells of the last path found, start first.
     const std::vector<GridCell>& lastCells() const { return cellPath_; }
     /// Jump points the last search expanded; benchmarks and tests read it.
@@ -92,6 +97,10 @@ private:
         return jumps_[kJumpSlots * static_cast<size_t>(Padded(x, z)) + static_cast<size_t>(slot)];
     }
     void BuildJumps();
+    void BuildLandmarks();
+    /// Shortest path lengths (in cells) from `from` to every cell: infinity where it cannot go.
+    void Distances(int from, int slot);
+    float Heuristic(int index, int x, int z, int gx, int gz, const float* goalDistances) const;
     // Open list: a binary min-heap of entries carrying their own keys, so comparisons stay in cache.
     // A node whose cost improves is pushed again; its stale entries are skipped when popped.
     struct OpenEntry {
@@ -123,6 +132,13 @@ private:
     static constexpr size_t kJumpSlots = 8;
     std::vector<int16_t> jumps_;
     bool jumpsDirty_ = true;
+    // Shortest path lengths from a few far-apart landmark cells to every cell, interleaved per cell.
+    // A path from n to the goal is at least |d(L, goal) - d(L, n)| long for any landmark L: around walls
+    // that bound beats the straight-line one by far. Rebuilt with the jumps.
+    static constexpr int kLandmarks = 4;
+    std::vector<float> landmarkDistances_;
+    std::vector<double> distanceScratch_;
+    int landmarkCount_ = 0;
     std::vector<int32_t> region_;
     bool regionsDirty_ = true;
     std::vector<Node> nodes_;

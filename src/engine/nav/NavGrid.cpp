@@ -59,6 +59,7 @@ void NavGrid::Scan(const NavGridArea& area) {
             }
         }
     }
+    graph_.Prepare();  // now, at load, not in the first agent's frame
     hasGraph_ = true;
     ++revision_;
 }
