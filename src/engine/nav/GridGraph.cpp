@@ -324,14 +324,20 @@ void GridGraph::Distances(int from, int slot) {
 }
 
 void GridGraph::BuildLandmarks() {
-    // Far-apart landmarks: the first is the cell farthest from some walkable cell, each next one the
-    // cell farthest from all landmarks so far (within the reach of the first one's region).
+    // Far-apart landmarks in the largest region (smaller ones keep the straight-line bound): the first
+    // is the cell farthest from some cell there, each next one the cell farthest from all so far.
     landmarkCount_ = 0;
     const int n = cellCount();
-    int seed = -1;
-    for (int i = 0; i < n && seed < 0; ++i)
-        if (walkable_[Padded(i % width_, i / width_)]) seed = i;
-    if (seed < 0) return;
+    if (regionsDirty_) BuildRegions();
+    int regions = 0;
+    for (int i = 0; i < n; ++i) regions = std::max(regions, region_[i] + 1);
+    if (regions == 0) return;
+    stack_.assign(static_cast<size_t>(regions), 0);  // cells per region; within the reserved size
+    for (int i = 0; i < n; ++i)
+        if (region_[i] >= 0) ++stack_[static_cast<size_t>(region_[i])];
+    const int largest = static_cast<int>(std::max_element(stack_.begin(), stack_.end()) - stack_.begin());
+    int seed = 0;
+    while (region_[seed] != largest) ++seed;
     auto column = [&](int i, int k) { return landmarkDistances_[static_cast<size_t>(i) * kLandmarks + static_cast<size_t>(k)]; };
     Distances(seed, 0);
     int next = seed;
