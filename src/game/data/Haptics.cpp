@@ -64,8 +64,11 @@ void Haptics::SetPlatform(std::unique_ptr<HapticsPlatform> platform) {
 }
 
 HapticIntensity Haptics::LevelOf(float intensity) {
-    const int level = std::min(2, static_cast<int>(std::fabs(intensity) / 0.33f));
-    return static_cast<HapticIntensity>(level);
+    const float steps = std::fabs(intensity) / 0.33f;
+    // Compared before any conversion: a huge value does not fit an int, and NaN compares false (Light).
+    if (steps >= 2.0f) return HapticIntensity::Heavy;
+    if (steps >= 1.0f) return HapticIntensity::Medium;
+    return HapticIntensity::Light;
 }
 
 void Haptics::Feedback(float intensity) { Feedback(LevelOf(intensity)); }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -78,6 +79,9 @@ TEST(Haptics, LevelsFromIntensity) {
         {0.0f, HapticIntensity::Light},  {0.2f, HapticIntensity::Light},  {0.32f, HapticIntensity::Light},
         {0.33f, HapticIntensity::Medium}, {0.5f, HapticIntensity::Medium}, {-0.5f, HapticIntensity::Medium},
         {0.66f, HapticIntensity::Heavy},  {-0.7f, HapticIntensity::Heavy}, {3.0f, HapticIntensity::Heavy},
+        // Beyond what an int holds, and no number at all.
+        {1e12f, HapticIntensity::Heavy},  {-std::numeric_limits<float>::infinity(), HapticIntensity::Heavy},
+        {std::numeric_limits<float>::quiet_NaN(), HapticIntensity::Light},
     };
     for (const auto& [intensity, level] : cases) EXPECT_EQ(Haptics::LevelOf(intensity), level) << intensity;
 }
