@@ -1,5 +1,9 @@
 #include "game/data/DataCenter.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "engine/core/Log.h"
 #include "engine/io/StoredSettings.h"
 #include "game/data/DataManager.h"
@@ -41,14 +45,22 @@ bool DataCenter::HasEnoughItems(const std::string& itemKey, int targetAmount) co
     return GetItemAmount(itemKey) >= targetAmount;
 }
 
+namespace {
+/// Amounts stop at the ends of int instead of wrapping round (a fortune turning into a debt).
+int Saturated(int64_t v) {
+    return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+}  // namespace
+
 bool DataCenter::UseItem(const std::string& itemKey, int amount) {
     if (GetItemAmount(itemKey) < amount) return false;
-    AddItem(itemKey, -amount);
+    if (int* v = Find(itemKey)) *v = Saturated(int64_t{*v} - amount);
+    else items.emplace_back(itemKey, Saturated(-int64_t{amount}));
     return true;
 }
 
 void DataCenter::AddItem(const std::string& itemKey, int amount) {
-    if (int* v = Find(itemKey)) *v += amount;
+    if (int* v = Find(itemKey)) *v = Saturated(int64_t{*v} + amount);
     else items.emplace_back(itemKey, amount);
 }
 

@@ -33,7 +33,7 @@ public:
     bool HasEnoughItems(const std::string& itemKey, int targetAmount) const;
     /// False and no change when less than `amount` is held.
     bool UseItem(const std::string& itemKey, int amount);
-    /// Negative amounts subtract; nothing clamps.
+    /// Negative amounts subtract; nothing stops at zero, only at the ends of int.
     void AddItem(const std::string& itemKey, int amount);
 
     bool HasEnoughMoney(int amount) const;

@@ -5,6 +5,8 @@
 // naming the field's path ("levels[2].id").
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -50,8 +52,14 @@ private:
     }
 
     void Read(const nlohmann::json& j, int& out, const std::string& path) {
-        if (j.is_number_integer()) out = j.get<int>();
-        else Fail(path, "an integer", j);
+        if (!j.is_number_integer()) return Fail(path, "an integer", j);
+        // A value beyond int would otherwise wrap silently (3000000000 coins reading as a debt).
+        const bool fits = j.is_number_unsigned()
+                              ? j.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max())
+                              : j.get<int64_t>() >= std::numeric_limits<int>::min() &&
+                                    j.get<int64_t>() <= std::numeric_limits<int>::max();
+        if (fits) out = j.get<int>();
+        else error_ = Where(path) + ": " + j.dump() + " is out of the integer range";
     }
     void Read(const nlohmann::json& j, float& out, const std::string& path) {
         if (j.is_number()) out = j.get<float>();

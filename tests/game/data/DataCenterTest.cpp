@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "engine/core/Log.h"
 #include "engine/io/Resources.h"
@@ -77,6 +78,21 @@ TEST_F(DataCenterTest, RefusedUseChangesNothing) {
     EXPECT_FALSE(dc.HasEnoughMoney(1));
 }
 
+TEST_F(DataCenterTest, AmountsStopAtTheEndsOfTheIntRange) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    DataCenter dc;
+    dc.AddMoney(kMax - 1);
+    dc.AddMoney(57);
+    EXPECT_EQ(dc.GetMoney(), kMax);
+    dc.AddItem("Debt", kMin);
+    dc.AddItem("Debt", -1);
+    EXPECT_EQ(dc.GetItemAmount("Debt"), kMin);
+    // A negative use adds; it must not wrap either.
+    EXPECT_TRUE(dc.UseItem(G::MONEY, kMin));
+    EXPECT_EQ(dc.GetMoney(), kMax);
+}
+
 TEST_F(DataCenterTest, EmptyStoredTextKeepsTheMapInMemory) {
     DataCenter dc;
     dc.AddMoney(5);
@@ -102,6 +118,9 @@ TEST_F(DataCenterTest, DamagedStoredTextIsKeptAsideAndReported) {
         R"({"keys":["Money"],"values":["nine"]})",
         R"({"keys":["Money","Money"],"values":[1,2]})",
         R"([57])",
+        // Amounts an int cannot hold must not wrap into other amounts.
+        R"({"keys":["Money"],"values":[3000000000]})",
+        R"({"keys":["Money"],"values":[-3000000000]})",
     };
     for (const std::string& text : damaged) {
         settings().DeleteAll();

@@ -68,6 +68,10 @@ TEST(GameData, MalformedTextNamesThePlace) {
     EXPECT_NE(error.find("levels[1].id"), std::string::npos) << error;
     EXPECT_NE(error.find("integer"), std::string::npos) << error;
 
+    error = DataManager::ParseObject(R"({"levels": [{"id": 1, "showAd": 4294967297}]})", "game_data", gd);
+    EXPECT_NE(error.find("levels[0].showAd"), std::string::npos) << error;
+    EXPECT_NE(error.find("out of the integer range"), std::string::npos) << error;
+
     error = DataManager::ParseObject(R"([1, 2])", "game_data", gd);
     EXPECT_NE(error.find("expected an object"), std::string::npos) << error;
 }
