@@ -5,11 +5,21 @@
 #include "engine/ui/Image.h"
 
 namespace game {
+namespace {
+const char* TypeName(engine::ImageType t) {
+    switch (t) {
+        case engine::ImageType::Simple: return "Simple";
+        case engine::ImageType::Sliced: return "Sliced";
+        case engine::ImageType::Filled: return "Filled";
+    }
+    return "";
+}
+}  // namespace
 
 engine::Routine ShowProgress(engine::Ref<engine::Image> img, float target, bool logStart) {
     constexpr float kDuration = 0.3f;
     if (!img) co_return;
-    if (logStart) engine::Log::Debug("{}img.fillAmount {}", static_cast<int>(img->type), img->fillAmount);
+    if (logStart) engine::Log::Debug("{}img.fillAmount {}", TypeName(img->type), img->fillAmount);
     const float start = img->fillAmount;
     float timer = 0;
     while (timer < kDuration) {
