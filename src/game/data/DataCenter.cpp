@@ -1,6 +1,7 @@
 #include "game/data/DataCenter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -108,15 +109,24 @@ void DataCenter::Load() {
         for (const std::string& problem : gd.Problems()) engine::Log::Warning("game_data: {}", problem);
 
     auto& settings = engine::StoredSettings::Get();
-    const std::string text = settings.GetString(G::DATA_CENTER, "");
-    if (text.empty()) return;
-    if (!LoadItems(text, error)) {
-        // Keep the player's data for inspection instead of losing it at the next save.
-        settings.SetString(G::DATA_CENTER_DAMAGED, text);
-        settings.Save();
-        engine::Log::Error("damaged item store ({}); kept it under \"{}\" and went on with the items in memory",
-                           error, G::DATA_CENTER_DAMAGED);
+    // A stored number under the key reads as no text at all; it is as damaged as broken text.
+    const std::string notText(1, '\0');
+    std::string text = settings.GetString(G::DATA_CENTER, notText);
+    if (text == notText) {
+        if (!settings.Has(G::DATA_CENTER)) return;
+        // Stored floats are never NaN, so NaN here means the number is an int.
+        const float asFloat = settings.GetFloat(G::DATA_CENTER, std::numeric_limits<float>::quiet_NaN());
+        text = std::isnan(asFloat) ? std::to_string(settings.GetInt(G::DATA_CENTER)) : fmt::format("{}", asFloat);
+        error = "stored \"" + G::DATA_CENTER + "\" is the number " + text + ", not text";
+    } else if (text.empty() || LoadItems(text, error)) {
+        return;
     }
+    // Keep the player's data for inspection instead of losing it at the next save.
+    settings.SetString(G::DATA_CENTER_DAMAGED, text);
+    settings.Save();
+    const std::string where = settings.path().empty() ? std::string("the stored settings") : settings.path();
+    engine::Log::Error("damaged item store in {} ({}); kept it under \"{}\" and went on with the items in memory",
+                       where, error, G::DATA_CENTER_DAMAGED);
 }
 
 }  // namespace game

@@ -131,9 +131,26 @@ TEST_F(DataCenterTest, DamagedStoredTextIsKeptAsideAndReported) {
         dc.Load();
         EXPECT_EQ(engine::Log::ErrorCount(), errorsBefore + 1) << text;
         EXPECT_NE(engine::Log::LastProblem().find("data_center_damaged"), std::string::npos) << text;
+        EXPECT_NE(engine::Log::LastProblem().find("settings.json"), std::string::npos) << engine::Log::LastProblem();
         EXPECT_EQ(dc.GetMoney(), 12) << text;  // the store as it stood in memory
         EXPECT_EQ(StoredOnDisk(G::DATA_CENTER_DAMAGED), text);
         EXPECT_EQ(settings().GetString(G::DATA_CENTER), text);  // nothing lost before the next save
+    }
+}
+
+TEST_F(DataCenterTest, ANumberUnderTheStoreKeyIsDamageNotAnEmptyStore) {
+    for (const bool asFloat : {false, true}) {
+        settings().DeleteAll();
+        if (asFloat) settings().SetFloat(G::DATA_CENTER, 2.5f);
+        else settings().SetInt(G::DATA_CENTER, 57);
+        DataCenter dc;
+        dc.AddMoney(3);
+        const int errorsBefore = engine::Log::ErrorCount();
+        dc.Load();
+        EXPECT_EQ(engine::Log::ErrorCount(), errorsBefore + 1) << asFloat;
+        EXPECT_NE(engine::Log::LastProblem().find("\"data_center\""), std::string::npos) << engine::Log::LastProblem();
+        EXPECT_EQ(dc.GetMoney(), 3);
+        EXPECT_EQ(StoredOnDisk(G::DATA_CENTER_DAMAGED), asFloat ? "2.5" : "57");
     }
 }
 
