@@ -96,8 +96,13 @@ void GameManager::OnStart() {
 }
 
 void GameManager::InitGameData() {
-    curLevel = engine::StoredSettings::Get().GetInt(G::LEVEL, 1);
-    if (curLevel < 1) {
+    const engine::StoredSettings& settings = engine::StoredSettings::Get();
+    curLevel = settings.GetInt(G::LEVEL, 1);
+    if (settings.Has(G::LEVEL) && settings.GetInt(G::LEVEL, 0) == 0 && settings.GetInt(G::LEVEL, 1) == 1) {
+        // Stored, but not as an int (reads as the default): say so rather than quietly start over.
+        engine::Log::Warning("stored \"{}\" in {} is not a whole number; playing level 1", G::LEVEL,
+                             settings.path().empty() ? std::string("the stored settings") : settings.path());
+    } else if (curLevel < 1) {
         // A damaged value; it stays stored as it is until the next level is reached.
         engine::Log::Warning("stored \"{}\" is {}, not a level number; playing level 1", G::LEVEL, curLevel);
         curLevel = 1;

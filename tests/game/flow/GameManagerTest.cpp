@@ -325,4 +325,15 @@ TEST(GameManager, AStoredLevelBelowOneIsReportedAndLevelOnePlays) {
         EXPECT_EQ(s.levelText->text, "Level 1");
         EXPECT_EQ(engine::StoredSettings::Get().GetInt(game::G::LEVEL), stored);
     }
+    // A level stored as text or as a fraction is no level number either.
+    for (const bool asText : {true, false}) {
+        FlowScene s;
+        if (asText) engine::StoredSettings::Get().SetString(game::G::LEVEL, "7");
+        else engine::StoredSettings::Get().SetFloat(game::G::LEVEL, 7.0f);
+        const int warningsBefore = engine::Log::WarningCount();
+        s.Frame();
+        EXPECT_EQ(engine::Log::WarningCount(), warningsBefore + 1) << asText;
+        EXPECT_NE(engine::Log::LastProblem().find("\"Level\""), std::string::npos) << engine::Log::LastProblem();
+        EXPECT_EQ(s.gm->curLevel, 1);
+    }
 }
