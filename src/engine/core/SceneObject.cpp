@@ -89,9 +89,15 @@ void SceneObject::RefreshActiveInHierarchy(bool runHooks) {
             loop.scheduler().StopAllOfObject(*this);
         }
     }
-    // Copy: hooks of children may reparent.
-    const std::vector<Transform*> kids = transform_->children();
-    for (Transform* k : kids) k->gameObject().RefreshActiveInHierarchy(runHooks);
+    // Hooks of children may reparent. Refreshing twice changes nothing, so a changed list is walked
+    // again from the start rather than copied (pooled objects come and go every frame).
+    const std::vector<Transform*>& kids = transform_->children();
+    for (size_t i = 0; i < kids.size();) {
+        Transform* k = kids[i];
+        const size_t count = kids.size();
+        k->gameObject().RefreshActiveInHierarchy(runHooks);
+        i = (kids.size() != count || kids[i] != k) ? 0 : i + 1;
+    }
 }
 
 void SceneObject::DestroyComponent(Component* c) {

@@ -80,8 +80,9 @@ void UiSystem::Draw() {
 void UiSystem::Layout() {
     Vec2 screen = screenSize();
     // Canvases may be added while we go (a RectTransform added below does not add canvases, but
-    // handlers could); walk a copy.
-    std::vector<Canvas*> canvases = canvases_;
+    // handlers could); walk a copy, kept between frames so a steady frame allocates nothing.
+    std::vector<Canvas*>& canvases = layoutScratch_;
+    canvases.assign(canvases_.begin(), canvases_.end());
     for (Canvas* c : canvases) {
         if (!c->isActiveAndEnabled() || !IsRootCanvas(*c)) continue;
         SceneObject& o = c->gameObject();

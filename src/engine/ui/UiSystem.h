@@ -73,6 +73,7 @@ private:
     UiDrawList list_;
     UiMesh mesh_;
     std::vector<Canvas*> canvases_;
+    std::vector<Canvas*> layoutScratch_;  ///< Layout's walk over the canvases
     std::vector<Pointer> pointers_;
     std::vector<Vec3> projected_;
     bool fontTried_ = false;
