@@ -128,6 +128,7 @@ struct PlayResult {
     long long steadyFrames = 0;
     long long steadyAllocs = 0;
     long long worstFrameAllocs = 0;
+    long long allocatingFrames = 0;
     int wood = 0, stone = 0;  ///< carried at the end, to show the script did play the level
 };
 
@@ -174,6 +175,7 @@ PlayResult PlayOnce() {
                 ++out.steadyFrames;
                 out.steadyAllocs += n;
                 out.worstFrameAllocs = std::max(out.worstFrameAllocs, n);
+                out.allocatingFrames += n > 0 ? 1 : 0;
             }
         }
         out.gameSeconds = Time::time;
@@ -242,7 +244,8 @@ int main(int argc, char** argv) {
     std::printf("frames played: %d (%.1f game s), carried at the end: wood %d, stone %d\n", g_last.frames,
                 g_last.gameSeconds, g_last.wood, g_last.stone);
     if (g_traceSites) PrintSites();
-    std::printf("most allocations in one steady frame: %lld\n", g_last.worstFrameAllocs);
+    std::printf("most allocations in one steady frame: %lld; steady frames that allocate: %lld of %lld\n",
+                g_last.worstFrameAllocs, g_last.allocatingFrames, g_last.steadyFrames);
     // A shared machine preempts the wall clock; the processor time is what one free core would take.
     std::printf("sim_speed by the wall clock, last run: %.1f\n", g_last.gameSeconds / g_last.wallSeconds);
     std::printf("FIGURE sim_speed %.1f\n", g_last.gameSeconds / g_bestCpu);
