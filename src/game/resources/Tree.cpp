@@ -48,6 +48,23 @@ void Tree::HideLeafFx() {
 void Tree::RecordMessege() {
     recordMessege.clear();
     for (engine::Transform* c : transform().children()) recordMessege.push_back(c->localPosition());
+    segmentRotations_.clear();
+    for (auto& seg : trunkList)
+        segmentRotations_.push_back(seg ? seg->transform().localRotation() : engine::Quat(1, 0, 0, 0));
+    if (engine::SceneObject* l = leaf.Get()) {
+        leafPosition_ = l->transform().localPosition();
+        leafRotation_ = l->transform().localRotation();
+    }
+}
+
+void Tree::PutBack(engine::SceneObject* part, const engine::Vec3& localPosition, const engine::Quat& localRotation) {
+    if (!part) return;
+    part->transform().SetLocalPosition(localPosition);
+    part->transform().SetLocalRotation(localRotation);
+    if (auto* rb = part->GetComponent<engine::Rigidbody>()) {
+        rb->SetVelocity(engine::Vec3(0, 0, 0));
+        rb->SetAngularVelocity(engine::Vec3(0, 0, 0));
+    }
 }
 
 void Tree::RigibodyActive(bool kinematic) {
@@ -190,9 +207,13 @@ void Tree::RenewMessege() {
     for (size_t i = 0; i < trunkList.size(); ++i) {
         engine::SceneObject* seg = trunkList[i].Get();
         if (!seg) continue;
-        if (i < recordMessege.size()) seg->transform().SetLocalPosition(recordMessege[i]);
+        if (i < recordMessege.size())
+            PutBack(seg, recordMessege[i], i < segmentRotations_.size() ? segmentRotations_[i] : engine::Quat(1, 0, 0, 0));
         seg->SetActive(true);
     }
+    // The crown fell with the segments; left where it lay it would sit inside the regrown trunk or
+    // beside it on the ground.
+    PutBack(leaf.Get(), leafPosition_, leafRotation_);
     trunkCount = static_cast<int>(trunkList.size());
     isDestory = false;
     isFelling_ = false;

@@ -68,6 +68,7 @@ private:
     void RecordMessege();
     void GrowAniamtion();
     void RigibodyActive(bool kinematic);
+    void PutBack(engine::SceneObject* part, const engine::Vec3& localPosition, const engine::Quat& localRotation);
     void ReduceTrunk();
     void ShowCurrentLeafFx(int index);
     void CreateWood();
@@ -80,6 +81,10 @@ private:
 
     bool isFelling_ = false;
     bool warnedNoWoodPool_ = false;
+    /// How the segments and the crown stood when the tree first grew: the renewal stands them so again.
+    std::vector<engine::Quat> segmentRotations_;
+    engine::Vec3 leafPosition_{0, 0, 0};
+    engine::Quat leafRotation_{1, 0, 0, 0};
 };
 
 }  // namespace game

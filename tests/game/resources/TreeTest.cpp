@@ -157,6 +157,7 @@ TEST(Tree, ARenewedTreeShowsEverySegmentWhereItFirstStoodAndFellsAgain) {
     s.world->Simulate(0.6);
     std::vector<Vec3> first;
     for (auto& seg : tree->trunkList) first.push_back(seg->transform().localPosition());
+    const Vec3 crown = tree->leaf->transform().localPosition();
     auto* leafMaterial = tree->leafMR->sharedMaterial().get();
 
     tree->BeCut(5, nullptr);
@@ -185,6 +186,12 @@ TEST(Tree, ARenewedTreeShowsEverySegmentWhereItFirstStoodAndFellsAgain) {
     EXPECT_FLOAT_EQ(tree->transform().localScale().x, 1.0f) << "shown at full size, no second growth";
     EXPECT_EQ(tree->leafMR->sharedMaterial().get(), leafMaterial);
     for (engine::Transform* fx : tree->leafFx->transform().children()) EXPECT_FALSE(fx->gameObject().activeSelf());
+
+    // Standing under physics again, the regrown tree keeps that arrangement, its crown on top.
+    s.world->Simulate(1);
+    for (size_t i = 0; i < tree->trunkList.size(); ++i)
+        EXPECT_NEAR(glm::length(tree->trunkList[i]->transform().localPosition() - first[i]), 0, 0.05f) << "segment " << i;
+    EXPECT_NEAR(glm::length(tree->leaf->transform().localPosition() - crown), 0, 0.05f) << "the crown is back on top";
 
     tree->BeCut(5, nullptr);
     EXPECT_TRUE(tree->leafFx->transform().GetChild(2)->gameObject().activeSelf()) << "leaf effects still play";
