@@ -1,32 +1,18 @@
 // Runs the real host program headless and checks its exit codes and one-line messages.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "support/HostProcess.h"
+
 namespace {
 
-struct HostRun {
-    int code = -1;
-    std::string output;
-};
+using test_support::HostRun;
 
-HostRun Host(const std::string& args) {
-    const std::string cmd = std::string(TIMBERHOLD_BIN) + " " + args + " 2>&1";
-    HostRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+HostRun Host(const std::string& args) { return test_support::RunProgram(TIMBERHOLD_BIN, args); }
 
 class HostTest : public ::testing::Test {
 protected:

@@ -2,7 +2,6 @@
 // forests and rock fields, the character with its stack, and the HUD.
 // To accept a deliberate change of the look: TIMBERHOLD_UPDATE_GOLDEN=1 ctest -R LevelImage
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,49 +9,16 @@
 #include <vector>
 
 #include "LevelRun.h"
+#include "support/Picture.h"
 
 using namespace level_e2e;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    bool Load(const fs::path& path) {
-        int channels = 0;
-        unsigned char* data = stbi_load(path.string().c_str(), &width, &height, &channels, 3);
-        if (!data) return false;
-        rgb.assign(data, data + static_cast<size_t>(width) * height * 3);
-        stbi_image_free(data);
-        return true;
-    }
-};
-
-/// Share of pixels whose largest channel difference exceeds `threshold`, and the mean difference.
-struct Difference {
-    double farPixels = 1;
-    double mean = 255;
-};
-
-Difference Compare(const Picture& a, const Picture& b, int threshold) {
-    Difference d;
-    if (a.width != b.width || a.height != b.height || a.rgb.empty()) return d;
-    size_t far = 0;
-    double sum = 0;
-    for (size_t i = 0; i < a.rgb.size(); i += 3) {
-        int m = 0;
-        for (int c = 0; c < 3; ++c) {
-            const int v = std::abs(static_cast<int>(a.rgb[i + c]) - static_cast<int>(b.rgb[i + c]));
-            m = std::max(m, v);
-            sum += v;
-        }
-        if (m > threshold) ++far;
-    }
-    d.farPixels = static_cast<double>(far) / static_cast<double>(a.rgb.size() / 3);
-    d.mean = sum / static_cast<double>(a.rgb.size());
-    return d;
-}
+using test_support::Compare;
+using test_support::Difference;
+using test_support::Picture;
 
 struct Shot {
     const char* name;    ///< golden file stem

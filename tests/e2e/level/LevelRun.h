@@ -1,6 +1,5 @@
 // Runs the real host program headless on the shipped assets and reads its state stream.
 #pragma once
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,25 +13,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/HostProcess.h"
+
 namespace level_e2e {
 
-struct HostRun {
-    int code = -1;
-    std::string output;
-};
+using test_support::HostRun;
 
-inline HostRun Host(const std::string& args) {
-    const std::string cmd = std::string(TIMBERHOLD_BIN) + " " + args + " 2>&1";
-    HostRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+inline HostRun Host(const std::string& args) { return test_support::RunProgram(TIMBERHOLD_BIN, args); }
 
 inline std::string Script(const std::string& name) { return std::string(LEVEL_SCRIPTS_DIR) + "/" + name; }
 

@@ -1,9 +1,6 @@
 // Runs the host on the demo scene and compares its pictures with the stored golden image.
 // To accept a deliberate change of the demo's look: TIMBERHOLD_UPDATE_GOLDEN=1 ctest -R test_e2e_render
 #include <gtest/gtest.h>
-#include <stb_image.h>
-
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,67 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "support/HostProcess.h"
+#include "support/Picture.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path kGolden = fs::path(TIMBERHOLD_SOURCE_DIR) / "tests/e2e/render/demo_golden.png";
 
-struct HostRun {
-    int code = -1;
-    std::string output;
-};
+using test_support::Compare;
+using test_support::Difference;
+using test_support::HostRun;
+using test_support::Picture;
 
-HostRun Host(const std::string& args) {
-    const std::string cmd = std::string(TIMBERHOLD_BIN) + " " + args + " 2>&1";
-    HostRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    bool Load(const fs::path& path) {
-        int channels = 0;
-        unsigned char* data = stbi_load(path.string().c_str(), &width, &height, &channels, 3);
-        if (!data) return false;
-        rgb.assign(data, data + static_cast<size_t>(width) * height * 3);
-        stbi_image_free(data);
-        return true;
-    }
-};
-
-/// Share of pixels whose largest channel difference exceeds `threshold`, and the mean difference.
-struct Difference {
-    double farPixels = 1;
-    double mean = 255;
-};
-
-Difference Compare(const Picture& a, const Picture& b, int threshold) {
-    Difference d;
-    if (a.width != b.width || a.height != b.height || a.rgb.empty()) return d;
-    size_t far = 0;
-    double sum = 0;
-    for (size_t i = 0; i < a.rgb.size(); i += 3) {
-        int m = 0;
-        for (int c = 0; c < 3; ++c) {
-            int v = std::abs(static_cast<int>(a.rgb[i + c]) - static_cast<int>(b.rgb[i + c]));
-            m = std::max(m, v);
-            sum += v;
-        }
-        if (m > threshold) ++far;
-    }
-    d.farPixels = static_cast<double>(far) / static_cast<double>(a.rgb.size() / 3);
-    d.mean = sum / static_cast<double>(a.rgb.size());
-    return d;
-}
+HostRun Host(const std::string& args) { return test_support::RunProgram(TIMBERHOLD_BIN, args); }
 
 class DemoImage : public ::testing::Test {
 protected:
