@@ -282,17 +282,21 @@ void PlayerControl::Over() {
 void PlayerControl::RowingEscape(engine::Transform* escapeStartPos, engine::Transform* escapeEndPos) {
     isOver = true;
     if (engine::Transform* holder = collectWood.Get()) holder->gameObject().SetActive(false);
-    if (!escapeStartPos || !escapeEndPos) return;
-    const engine::Vec3 start = escapeStartPos->position();
-    const engine::Vec3 end = escapeEndPos->position();
-    if (engine::Camera* cam = engine::Camera::main())
+    engine::Camera* cam = engine::Camera::main();
+    if (escapeStartPos && cam) {
+        const engine::Vec3 start = escapeStartPos->position();
         engine::Tweens::Move(cam->transform(), engine::Vec3(start.x, 6.3f, start.z - 4.7f), 0.5f);
+    }
     if (engine::Animator* a = m_animator.Get()) a->SetTrigger("Row");
     engine::Transform& t = transform();
-    t.LookAt(end);
-    t.SetLocalPosition(start);
-    engine::Tweens::LookAt(t, end, 1.0f);
-    engine::Tweens::LocalMove(t, end, 0.8f).SetSpeedBased();
+    if (escapeEndPos) t.LookAt(escapeEndPos->position());
+    if (escapeStartPos) t.SetLocalPosition(escapeStartPos->position());
+    if (escapeEndPos) {
+        const engine::Vec3 end = escapeEndPos->position();
+        engine::Tweens::LookAt(t, end, 1.0f);
+        engine::Tweens::LocalMove(t, end, 0.8f).SetSpeedBased();
+    }
+    // A ship missing a mark still ends the level: the character is already out of play.
     if (GameManager* gm = Manager()) gm->GameOver();
     CallLater("ShowReuslt", 3.0f);
 }

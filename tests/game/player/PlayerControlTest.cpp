@@ -270,3 +270,21 @@ TEST(PlayerControl, TheEscapeByBoatHidesTheStackAndReportsTheWinThreeSecondsLate
     s.world->Simulate(0.3);
     EXPECT_NEAR(p->transform().position().z, 14.0f, 1e-3f);
 }
+
+TEST(PlayerControl, AnEscapeWithoutItsMarksStillEndsTheLevelWithAWin) {
+    for (bool withEnd : {true, false}) {
+        PlayerScene s;
+        auto* p = s.SpawnPlayer(Vec3(1, 0, 2));
+        s.SetPhase(GamePhase::Play);
+        SceneObject* end = s.Marker("EscapeEnd", Vec3(1, 0, 4));
+        p->RowingEscape(nullptr, withEnd ? &end->transform() : nullptr);
+        EXPECT_TRUE(p->isOver);
+        EXPECT_EQ(s.gm->gp, GamePhase::GameOver) << withEnd;
+        s.SetPhase(GamePhase::Play);
+        s.world->Simulate(3.1);
+        EXPECT_EQ(s.gm->gp, GamePhase::GameOver) << "the win is still reported " << withEnd;
+        if (withEnd) {
+            EXPECT_GT(p->transform().position().z, 2.5f) << "rowing from where it stood";
+        }
+    }
+}
