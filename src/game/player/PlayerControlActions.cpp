@@ -121,10 +121,15 @@ void PlayerControl::Mining() {
 void PlayerControl::AttackArea(float radius, float angle, const std::string& tag, uint32_t) {
     const engine::Vec3 centre = transform().position();
     const engine::Vec3 facing = transform().forward();
+    // Taken out of the members for the swing, so a hit that leads to another sweep gets its own lists.
     std::vector<engine::Collider*> found;
+    std::vector<engine::Ref<engine::Collider>> hits;
+    found.swap(sweepFound_);
+    hits.swap(sweepHits_);
+    found.clear();
+    hits.clear();
     engine::Physics::OverlapSphere(centre, radius, found);
     // Hits may switch colliders off; hold the candidates by reference while acting.
-    std::vector<engine::Ref<engine::Collider>> hits;
     for (engine::Collider* c : found) {
         engine::SceneObject& obj = c->gameObject();
         if (!IsTagTure(obj.tag(), tag) || !obj.activeSelf()) continue;
@@ -141,6 +146,9 @@ void PlayerControl::AttackArea(float radius, float angle, const std::string& tag
             if (Stone* s = obj.GetComponent<Stone>()) s->ReduceHardness(static_cast<float>(m_iATK), &transform());
         }
     }
+    hits.clear();
+    found.swap(sweepFound_);
+    hits.swap(sweepHits_);
 }
 
 bool PlayerControl::IsTagTure(const std::string& target, const std::string& jugeTage) {
