@@ -42,8 +42,10 @@ bool ParseInputScript(const std::string& text, const std::string& file, std::vec
         const std::string where = file + ":" + std::to_string(lineNo);
         Json j;
         std::string perr;
-        if (!engine::Resources::ParseJson(line, where, j, perr)) {
-            error = perr;
+        if (!engine::Resources::ParseJson(line, file, j, perr)) {
+            // The parser counts lines within this one line; name the script's line instead.
+            const std::string first = file + ":1:";
+            error = perr.rfind(first, 0) == 0 ? where + ":" + perr.substr(first.size()) : perr;
             return false;
         }
         if (!j.is_object()) {

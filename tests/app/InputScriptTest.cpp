@@ -39,7 +39,8 @@ TEST(InputScriptTest, ErrorsNameFileLineAndField) {
         {"{\"t\":1,\"touch\":\"began\",\"x\":1}", "s.jsonl:1: field \"y\""},
         {"{\"t\":1,\"drag\":[1],\"for\":1}", "s.jsonl:1: field \"drag\""},
         {"{\"t\":3,\"quit\":true}\n{\"t\":2,\"quit\":true}", "s.jsonl:2: field \"t\" goes back"},
-        {"{\"t\":1,,}", "s.jsonl:1:1:8: malformed JSON"},
+        {"{\"t\":1,,}", "s.jsonl:1:8: malformed JSON"},
+        {"{\"t\":1,\"quit\":true}\n{\"t\":2,,}", "s.jsonl:2:8: malformed JSON"},
     };
     for (const Case& c : cases) {
         std::vector<ScriptAction> a;

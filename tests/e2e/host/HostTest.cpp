@@ -1,6 +1,7 @@
 // Runs the real host program headless and checks its exit codes and one-line messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -64,4 +65,28 @@ TEST_F(HostTest, AssetFailuresExitThreeNamingTheFile) {
     }
     HostRun r = Host("--headless --frames 5 --assets /no/such/assets");
     EXPECT_EQ(r.code, 3) << r.output;
+}
+
+TEST_F(HostTest, RunFilesThatFailNameThemselvesInOneLine) {
+    Write("bad.jsonl", "{\"t\":0.1,\"quit\":true}\n{\"t\":1,,}\n");
+    const std::string d = dir_.string();
+    struct Case {
+        std::string args;
+        int code;
+        std::string expected;
+    } cases[] = {
+        {"--bot", 2, "bot is not part of this build"},
+        {"--input " + d + "/none.jsonl", 2, "none.jsonl: input script cannot be read"},
+        {"--input " + d + "/bad.jsonl", 2, "bad.jsonl:2:8: malformed JSON"},
+        {"--state " + d + "/no/dir/s.jsonl", 2, "s.jsonl: cannot open the state stream for writing"},
+        {"--screenshot " + d + "/no/dir/x.png@0.01", 1, "screenshot " + d + "/no/dir/x.png:"},
+    };
+    for (const Case& c : cases) {
+        HostRun r = Host("--headless --frames 5 --scene Empty " + Assets() + " " + Settings() + " " + c.args);
+        EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find("timberhold: "), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.expected), std::string::npos) << r.output;
+        // One line: a failure is said once, not with a trail of follow-up errors.
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    }
 }
