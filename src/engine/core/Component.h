@@ -74,6 +74,7 @@ public:
         bool started = false;
         bool startQueued = false;
         bool destroyed = false;
+        bool destroyHookRun = false;
         int hookIndex[3] = {-1, -1, -1};
     };
     Runtime& runtime() { return rt_; }

@@ -245,11 +245,19 @@ void MainLoop::Destroy(Component* component) {
 
 void MainLoop::FlushDestroyed() {
     if (pendingDestroy_.empty() && pendingComponentDestroy_.empty()) return;
-    // Components destroyed one by one: drop them from their (surviving) objects.
+    // Components destroyed one by one: their OnDestroy, then drop them from their (surviving) objects.
+    // Nothing is freed until no hook adds more, so every pointer in the list stays valid.
     if (!pendingComponentDestroy_.empty()) {
         std::vector<SceneObject*> owners;
-        for (Component* c : pendingComponentDestroy_) owners.push_back(&c->gameObject());
-        pendingComponentDestroy_.clear();
+        std::vector<Component*> components;
+        while (!pendingComponentDestroy_.empty()) {
+            components.clear();
+            components.swap(pendingComponentDestroy_);
+            for (Component* c : components) {
+                owners.push_back(&c->gameObject());
+                RunOnDestroy(*c);
+            }
+        }
         std::sort(owners.begin(), owners.end());
         owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
         for (SceneObject* o : owners)
@@ -259,8 +267,10 @@ void MainLoop::FlushDestroyed() {
     std::vector<SceneObject*> batch;
     batch.swap(pendingDestroy_);
     for (SceneObject* o : batch)
-        for (const auto& c : o->components())
-            if (c->runtime().created && c.get() != &o->transform()) c->OnDestroy();
+        for (size_t i = 0; i < o->components().size(); ++i) {
+            Component* c = o->components()[i].get();
+            if (c != &o->transform()) RunOnDestroy(*c);
+        }
     // Destroyed objects leave the hook lists before their memory goes.
     for (int list = 0; list < 3; ++list) {
         for (SceneObject* o : batch)
@@ -281,7 +291,15 @@ void MainLoop::FlushDestroyed() {
                                   }),
                    objects_.end());
     // Anything destroyed by an OnDestroy hook goes in the next flush.
-    if (!pendingDestroy_.empty()) FlushDestroyed();
+    if (!pendingDestroy_.empty() || !pendingComponentDestroy_.empty()) FlushDestroyed();
+}
+
+void MainLoop::RunOnDestroy(Component& c) {
+    auto& rt = c.runtime();
+    // A component destroyed on its own and then with its object still gets one OnDestroy.
+    if (!rt.created || rt.destroyHookRun) return;
+    rt.destroyHookRun = true;
+    c.OnDestroy();
 }
 
 SceneObject* MainLoop::Find(std::string_view name) const {

@@ -120,6 +120,7 @@ private:
     void RunHooks(int list);
     void CompactHooks(int list);
     void DestroyRecursive(SceneObject* o);
+    void RunOnDestroy(Component& c);
     void PerformSceneLoad();
 
     std::vector<std::unique_ptr<SceneObject>> objects_;

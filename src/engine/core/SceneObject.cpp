@@ -106,7 +106,6 @@ void SceneObject::DestroyComponent(Component* c) {
     if (c->isActiveAndEnabled()) loop.OnComponentDead(*c);
     loop.scheduler().StopAllOf(*c);
     c->runtime().destroyed = true;
-    if (c->runtime().created) c->OnDestroy();
     c->ReleaseHandle();
 }
 

@@ -134,6 +134,19 @@ TEST(Lifecycle, DestroyingAComponentKeepsTheObject) {
     EXPECT_TRUE(o->IsAlive());
 }
 
+TEST(Lifecycle, ComponentDestroyIsDeferredAndRunsOnDestroyOnceEvenIfItsObjectFollows) {
+    test::TestWorld w;
+    SceneObject* o = w.Create("o");
+    Recorder* r = o->AddComponent<Recorder>();
+    w.Frame();
+    TakeLog();
+    w.loop().Destroy(r);
+    EXPECT_EQ(HookLog(), (Strings{"r:disable"}));  // its destroy hook waits for the frame's end
+    w.loop().Destroy(o);
+    w.Frame();
+    EXPECT_EQ(TakeLog(), (Strings{"r:disable", "r:destroy"}));
+}
+
 namespace {
 class Manager : public Component {
     ENGINE_COMPONENT(Manager, Component)
