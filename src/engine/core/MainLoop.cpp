@@ -327,11 +327,10 @@ void MainLoop::LoadScene(const std::string& name) {
 bool MainLoop::LoadSceneNow(const std::string& name) {
     pendingScene_ = name;
     hasPendingScene_ = true;
-    PerformSceneLoad();
-    return sceneName_ == name;
+    return PerformSceneLoad();
 }
 
-void MainLoop::PerformSceneLoad() {
+bool MainLoop::PerformSceneLoad() {
     hasPendingScene_ = false;
     const std::string name = pendingScene_;
     for (auto& s : systems_) s->BeforeSceneUnload();
@@ -343,12 +342,13 @@ void MainLoop::PerformSceneLoad() {
     FlushDestroyed();
     if (!SceneLoader()) {
         Log::Error("no scene loader installed; cannot load scene \"{}\"", name);
-        return;
+        return false;
     }
-    if (SceneLoader()(*this, name)) {
-        sceneName_ = name;
-        ++sceneLoads_;
-    }
+    // The loader may name the scene before building it (its hooks read the name): only its result counts.
+    if (!SceneLoader()(*this, name)) return false;
+    sceneName_ = name;
+    ++sceneLoads_;
+    return true;
 }
 
 }  // namespace engine

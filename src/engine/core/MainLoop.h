@@ -121,7 +121,7 @@ private:
     void CompactHooks(int list);
     void DestroyRecursive(SceneObject* o);
     void RunOnDestroy(Component& c);
-    void PerformSceneLoad();
+    bool PerformSceneLoad();
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<SceneObject*> pendingDestroy_;

@@ -130,6 +130,19 @@ TEST(Loader, MalformedJsonNamesFileLineAndColumn) {
     EXPECT_TRUE(Contains(missing, "Nope.json: scene not found")) << missing.Message();
 }
 
+TEST(Loader, LoadingASceneThatFailsIsReportedAsAFailure) {
+    AssetsDir assets;
+    assets.Write("scenes/Good.json", R"({"objects": [{"name": "a"}]})");
+    assets.Write("scenes/Bad.json", R"({"objects": [{"name": "b", "components": [{"type": "NoSuchThing"}]}]})");
+    test::TestWorld w;
+    EXPECT_TRUE(w.loop().LoadSceneNow("Good"));
+    const int loads = w.loop().sceneLoadCount();
+    EXPECT_FALSE(w.loop().LoadSceneNow("Bad"));
+    EXPECT_FALSE(w.loop().LoadSceneNow("Missing"));
+    EXPECT_EQ(w.loop().sceneLoadCount(), loads);
+    EXPECT_EQ(w.loop().Find("b"), nullptr);
+}
+
 TEST(Loader, TemplatesNestWithOverridesAndCaseInsensitivePaths) {
     AssetsDir assets;
     assets.Write("resources/Items/Wood.json", R"({"name": "Wood", "tag": "Wood",
