@@ -131,6 +131,7 @@ void MainLoop::RunHooks(int list) {
     auto& hooks = hooks_[list];
     // Components registered during this pass wait for the next one.
     const size_t n = hooks.size();
+    runningHookList_ = list;
     for (size_t i = 0; i < n; ++i) {
         Component* c = hooks[i];
         if (!c || !c->runtime().started) continue;
@@ -140,6 +141,7 @@ void MainLoop::RunHooks(int list) {
             default: c->OnAfterFrame(); break;
         }
     }
+    runningHookList_ = -1;
     if (hooksDirty_[list]) CompactHooks(list);
 }
 
@@ -282,7 +284,8 @@ void MainLoop::FlushDestroyed() {
                     hooksDirty_[list] = true;
                 }
             }
-        if (hooksDirty_[list]) CompactHooks(list);
+        // A flush from inside a hook pass must not move the entries that pass is walking.
+        if (hooksDirty_[list] && runningHookList_ != list) CompactHooks(list);
     }
     std::sort(batch.begin(), batch.end());
     objects_.erase(std::remove_if(objects_.begin(), objects_.end(),

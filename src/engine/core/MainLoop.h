@@ -140,6 +140,7 @@ private:
     int sceneLoads_ = 0;
     double accumulator_ = 0;
     bool inFrame_ = false;
+    int runningHookList_ = -1;
     MainLoop* previous_ = nullptr;
 };
 

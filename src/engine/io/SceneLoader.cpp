@@ -311,7 +311,8 @@ LoadResult Finish(MainLoop& loop, FileContext& ctx, std::vector<SceneObject*> ro
     result.errors = ctx.errors();
     if (!result.ok()) {
         for (SceneObject* r : roots) loop.Destroy(r);
-        loop.FlushDestroyed();
+        // Inside a frame the rest of it may still use objects destroyed earlier: they go at its end.
+        if (!loop.InFrame()) loop.FlushDestroyed();
         return result;
     }
     Activate(loop, roots, rootActive);
@@ -459,7 +460,7 @@ LoadResult SceneLoader::ValidateTemplate(std::string_view templatePath) {
     SceneObject* out = nullptr;
     LoadResult r = InstantiateJson(*doc, Resources::Find(templatePath, ".json"), &holder->transform(), out);
     loop.Destroy(holder);
-    loop.FlushDestroyed();
+    if (!loop.InFrame()) loop.FlushDestroyed();
     return r;
 }
 

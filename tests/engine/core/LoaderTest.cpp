@@ -55,6 +55,24 @@ private:
     std::filesystem::path root_;
 };
 
+/// Destroys an object and then instantiates a broken template, both from its frame hook.
+class Spoiler : public Component {
+    ENGINE_COMPONENT(Spoiler, Component)
+public:
+    SceneObject* victim = nullptr;
+    bool loaded = false;
+    void OnFrame() override {
+        if (!victim) return;
+        MainLoop::Current().Destroy(victim);
+        victim = nullptr;
+        SceneObject* out = nullptr;
+        loaded = SceneLoader::InstantiateJson(Json::parse(R"({"components": [{"type": "NoSuchThing"}]})"),
+                                              "bad.json", nullptr, out)
+                     .ok();
+    }
+};
+ENGINE_REGISTER_COMPONENT(Spoiler) {}
+
 bool Contains(const LoadResult& r, const std::string& part) {
     for (const auto& e : r.errors)
         if (e.find(part) != std::string::npos) return true;
@@ -166,4 +184,19 @@ TEST(Loader, TemplatesNestWithOverridesAndCaseInsensitivePaths) {
     ASSERT_NE(placed, nullptr);
     EXPECT_NEAR(placed->transform().position().z, 3.0f, 1e-5f);
     EXPECT_EQ(Instantiate("Items/Missing"), nullptr);
+}
+
+TEST(Loader, AFailedInstantiateInsideAHookLeavesTheFrameAsItWas) {
+    test::TestWorld w;
+    Spoiler* spoiler = w.Create("spoiler")->AddComponent<Spoiler>();
+    SceneObject* victim = w.Create("victim");
+    victim->AddComponent<test::Recorder>()->label = "v";
+    w.Create("other")->AddComponent<test::Recorder>()->label = "o";
+    w.Frame();
+    spoiler->victim = victim;
+    test::HookLog().clear();
+    w.loop().Frame(0.001f);  // no physics step
+    EXPECT_FALSE(spoiler->loaded);
+    // The other hooks run once each, and the victim's destroy still waits for the frame's end.
+    EXPECT_EQ(test::HookLog(), (std::vector<std::string>{"v:disable", "o:frame", "o:after", "v:destroy"}));
 }
