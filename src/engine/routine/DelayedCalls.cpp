@@ -22,6 +22,8 @@ void DelayedCalls::Add(Component& c, std::string_view method, float delay, float
     call.interval = interval > 0 ? interval : 0;
     call.repeating = repeating;
     call.arg = std::move(arg);
+    // Added by a call that is running now: wait for a later frame even when a free slot lies ahead.
+    if (running_) call.notBeforeFrame = Time::frameCount + 1;
     // Reuse a finished slot so steady play allocates nothing.
     for (Call& slot : calls_)
         if (slot.cancelled || !slot.target) {
@@ -54,8 +56,9 @@ size_t DelayedCalls::pendingCount() const {
 void DelayedCalls::RunDue() {
     // Calls added while running wait for a later frame; index loop because the list may grow.
     const size_t n = calls_.size();
+    running_ = true;
     for (size_t i = 0; i < n; ++i) {
-        if (calls_[i].cancelled) continue;
+        if (calls_[i].cancelled || calls_[i].notBeforeFrame > Time::frameCount) continue;
         Component* target = calls_[i].target.Get();
         if (!target) {
             calls_[i].cancelled = true;  // component destroyed: the call is dropped
@@ -72,6 +75,7 @@ void DelayedCalls::RunDue() {
         const CallArg arg = calls_[i].arg;
         m->call(*target, arg);
     }
+    running_ = false;
 }
 
 }  // namespace engine

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -30,9 +31,11 @@ private:
         float interval = 0;
         bool repeating = false;
         bool cancelled = false;
+        int64_t notBeforeFrame = 0;
         CallArg arg;
     };
     std::vector<Call> calls_;
+    bool running_ = false;
 };
 
 }  // namespace engine

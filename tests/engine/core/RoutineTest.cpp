@@ -16,6 +16,7 @@ public:
     std::vector<std::string> marks;
     int calls = 0;
     std::vector<double> callTimes;
+    std::vector<int64_t> pingFrames;
 
     Routine WaitHalf() {
         co_await WaitSeconds(0.5f);
@@ -49,10 +50,19 @@ public:
     void Ping() {
         ++calls;
         callTimes.push_back(Time::time);
+        pingFrames.push_back(Time::frameCount);
     }
+    void Chain() {
+        chainFrames.push_back(Time::frameCount);
+        CallLater("Ping", 0.0f);
+    }
+    std::vector<int64_t> chainFrames;
     void OnAfterFrame() override { marks.push_back("after"); }
 };
-ENGINE_REGISTER_COMPONENT(Runner) { b.Method("Ping", &Runner::Ping); }
+ENGINE_REGISTER_COMPONENT(Runner) {
+    b.Method("Ping", &Runner::Ping);
+    b.Method("Chain", &Runner::Chain);
+}
 
 }  // namespace
 
@@ -156,4 +166,21 @@ TEST(DelayedCallsTest, UnknownNameIsSkippedAndDestroyDropsCalls) {
     w.loop().Destroy(o);
     w.Simulate(0.3);  // would crash or call into freed memory if the call survived
     EXPECT_EQ(w.loop().delayedCalls().pendingCount(), 0u);
+}
+
+TEST(DelayedCallsTest, ACallAddedByADueCallWaitsForTheNextFrameWhereverItIsKept) {
+    // Once with a free slot behind the running call, once with none.
+    for (bool freeSlot : {true, false}) {
+        test::TestWorld w;
+        Runner* r = w.Create("o")->AddComponent<Runner>();
+        r->CallRepeating("Chain", 0.1f, 10.0f);
+        if (freeSlot) {
+            r->CallLater("Ping", 5.0f);
+            r->CancelCalls("Ping");
+        }
+        w.Simulate(0.2);
+        ASSERT_EQ(r->chainFrames.size(), 1u) << freeSlot;
+        ASSERT_EQ(r->pingFrames.size(), 1u) << freeSlot;
+        EXPECT_EQ(r->pingFrames[0], r->chainFrames[0] + 1) << freeSlot;
+    }
 }
