@@ -23,10 +23,12 @@ float WrapAngle(float degrees) {
 Vec3 EulerFromQuat(const Quat& q) {
     const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
     // m[col][row]; R = Ry Rx Rz gives row1,col2 = -sin(x).
+    // The pitch from atan2 stays exact near straight up or down, where asin loses its precision.
     const float sx = std::clamp(-m[2][1], -1.0f, 1.0f);
-    float x = std::asin(sx);
+    const float cx = std::sqrt(m[2][0] * m[2][0] + m[2][2] * m[2][2]);
+    float x = std::atan2(sx, cx);
     float y, z;
-    if (std::abs(sx) < 0.99999f) {
+    if (cx > 3e-4f) {
         y = std::atan2(m[2][0], m[2][2]);
         z = std::atan2(m[0][1], m[1][1]);
     } else {

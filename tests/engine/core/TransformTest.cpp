@@ -20,7 +20,9 @@ TEST(Space, RotationAboutYTurnsForwardTowardRightAndXPitchesDown) {
 }
 
 TEST(Space, EulerRoundTripsIntoZeroTo360) {
-    const Vec3 cases[] = {{0, 0, 0}, {10, 20, 30}, {350, 181, 5}, {45, 270, 359}, {80, 10, 120}, {300, 90, 45}};
+    // The last row sits at and right next to straight down and straight up, where roll and heading meet.
+    const Vec3 cases[] = {{0, 0, 0},      {10, 20, 30},    {350, 181, 5},     {45, 270, 359}, {80, 10, 120},
+                          {300, 90, 45},  {90, 30, 20},    {270, 200, 300},   {89.9f, 10, 50}, {270.2f, 30, 100}};
     for (const Vec3& e : cases) {
         const Vec3 back = EulerFromQuat(QuatFromEuler(e));
         // Same rotation, and each angle in range.
