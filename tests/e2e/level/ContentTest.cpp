@@ -1,26 +1,47 @@
 // The shipped level content against the game's code: every template of the level's folders loads, the
-// template paths the character and the pools name exist, and the character's animator raises only events
-// its receiver knows, at moments that let swings repeat.
+// template paths the character and the pools name exist, the templates carry the parts, tags and
+// references the game's components look for, and the character's animator raises only events its
+// receiver knows, at moments that let swings repeat.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/anim/AnimationClip.h"
+#include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/io/Resources.h"
 #include "engine/io/SceneLoader.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/BlobShadow.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleEmitter.h"
+#include "game/flow/GameTypes.h"
+#include "game/flow/LevelControl.h"
+#include "game/hud/ShowValue.h"
+#include "game/player/AtkArea.h"
+#include "game/player/PlayerAnimationEvent.h"
+#include "game/player/PlayerControl.h"
+#include "game/player/UltimateSkill.h"
+#include "game/resources/Coin.h"
+#include "game/resources/DropStone.h"
+#include "game/resources/Heath.h"
+#include "game/resources/Stone.h"
+#include "game/resources/Tree.h"
+#include "game/resources/TreeSpawner.h"
+#include "game/resources/Wood.h"
 #include "support/TestWorld.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
+using namespace game;
 using engine::test::TestWorld;
 
 namespace {
@@ -43,6 +64,26 @@ std::vector<std::string> TemplatesUnder(const std::vector<std::string>& folders)
 nlohmann::json ReadJson(const std::string& resource) {
     std::ifstream in(fs::path(Resources::Root()) / "resources" / (resource + ".json"));
     return nlohmann::json::parse(in, nullptr, false);
+}
+
+Collider* TriggerOn(const SceneObject& o, bool trigger) {
+    std::vector<Collider*> all;
+    o.GetComponents(all);
+    for (Collider* c : all)
+        if (c->isTrigger == trigger) return c;
+    return nullptr;
+}
+
+/// An effect object shows a particle burst, on itself or on a part of it.
+bool IsEffect(const SceneObject* o) {
+    return o && o->GetComponentInChildren<ParticleEmitter>(true) != nullptr;
+}
+
+/// Blob shadows that would still be drawn under `root` (active objects only).
+int ActiveShadows(const SceneObject& root) {
+    std::vector<BlobShadow*> all;
+    root.GetComponentsInChildren(all, false);
+    return static_cast<int>(all.size());
 }
 
 }  // namespace
@@ -111,14 +152,16 @@ TEST(LevelContent, TheCharactersClipsRaiseKnownEventsAtMomentsThatLetSwingsRepea
     for (const AnimatorState& s : controller->states) {
         ASSERT_TRUE(s.clip) << s.name;
         for (const AnimationCurve& c : s.clip->curves)
-            EXPECT_TRUE(c.path.empty() || model->Find(c.path)) << s.name << ": no part \"" << c.path << "\" on the model";
+            EXPECT_TRUE(c.path.empty() || model->Find(c.path))
+                << s.name << ": no part \"" << c.path << "\" on the model";
         for (const AnimationEvent& e : s.clip->events) {
-            EXPECT_NE(receiver->FindMethod(e.function), nullptr) << s.name << " raises unknown " << e.function;
+            EXPECT_NE(receiver->FindMethod(e.function), nullptr)
+                << s.name << " raises unknown " << e.function;
             raised.push_back(e.function);
         }
     }
-    for (const char* e : {"SlashStart", "Feeling", "Mining", "Attacking", "SlashEnd", "AttackStart", "AttackEnd",
-                          "PlayerDie", "SkillHarm"})
+    for (const char* e : {"SlashStart", "Feeling", "Mining", "Attacking", "SlashEnd", "AttackStart",
+                          "AttackEnd", "PlayerDie", "SkillHarm"})
         EXPECT_TRUE(std::find(raised.begin(), raised.end(), e) != raised.end()) << "no clip raises " << e;
 
     // A swing locks further swings at its start, lands its hit, and unlocks before the clip ends;
@@ -139,6 +182,227 @@ TEST(LevelContent, TheCharactersClipsRaiseKnownEventsAtMomentsThatLetSwingsRepea
             if (e.function == "SlashEnd") end = e.time;
         }
         EXPECT_TRUE(start >= 0 && start < hit && hit < end && end < clip.duration)
-            << w.state << ": start " << start << ", hit " << hit << ", end " << end << ", clip " << clip.duration;
+            << w.state << ": start " << start << ", hit " << hit << ", end " << end << ", clip "
+            << clip.duration;
     }
+}
+
+TEST(LevelContent, TheCharacterCarriesThePartsItsComponentsLookFor) {
+    TestWorld world;
+    SceneObject* root = SceneLoader::Instantiate("Player/Player");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->tag(), "Player");
+    auto* pc = root->GetComponent<PlayerControl>();
+    ASSERT_NE(pc, nullptr);
+    EXPECT_NE(root->GetComponent<Rigidbody>(), nullptr) << "the root moves as one body";
+    EXPECT_NE(TriggerOn(*root, true), nullptr) << "no pickup trigger on the root";
+
+    Transform* body = root->transform().Find("PlayerBody");
+    ASSERT_NE(body, nullptr);
+    EXPECT_NE(TriggerOn(body->gameObject(), false), nullptr) << "PlayerBody needs a solid collider";
+    Transform* area = root->transform().Find("AtkArea");
+    ASSERT_NE(area, nullptr);
+    EXPECT_NE(TriggerOn(area->gameObject(), true), nullptr);
+    EXPECT_NE(area->gameObject().GetComponent<AtkArea>(), nullptr);
+
+    ASSERT_TRUE(pc->modle.Get());
+    SceneObject& model = pc->modle.Get()->gameObject();
+    EXPECT_EQ(pc->m_animator.Get(), model.GetComponent<Animator>());
+    ASSERT_TRUE(pc->animationEvent.Get());
+    EXPECT_EQ(&pc->animationEvent.Get()->gameObject(), &model)
+        << "clip events reach the animator's own object";
+    EXPECT_EQ(pc->animationEvent.Get()->control.Get(), pc);
+
+    ASSERT_TRUE(pc->skill.Get());
+    EXPECT_EQ(pc->skill.Get()->transform().parent(), &root->transform())
+        << "the skill's object hangs from the root";
+    EXPECT_TRUE(IsEffect(pc->skill.Get()->skillFx.Get()));
+
+    for (auto* t : {pc->collectWood.Get(), pc->woodFlyPos.Get(), pc->numbers.Get()}) {
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(t->IsChildOf(root->transform())) << t->gameObject().name();
+    }
+    // Drops fly to a point the pickup trigger cannot see again, above the stack holder.
+    EXPECT_GT(pc->woodFlyPos.Get()->position().y, pc->collectWood.Get()->position().y);
+    EXPECT_TRUE(pc->showValue.Get());
+
+    struct Fx {
+        const char* name;
+        SceneObject* fx;
+    };
+    for (const Fx& f : {Fx{"novaFx", pc->novaFx.Get()}, Fx{"pickCoinFx", pc->pickCoinFx.Get()},
+                        Fx{"pickHeathFx", pc->pickHeathFx.Get()}, Fx{"hitFx", pc->hitFx.Get()},
+                        Fx{"bloodFx", pc->bloodFx.Get()}})
+        EXPECT_TRUE(IsEffect(f.fx)) << f.name << " is not an effect object of the character";
+
+    Collider* axe = pc->pickCollider.Get();
+    ASSERT_NE(axe, nullptr);
+    EXPECT_TRUE(axe->gameObject().transform().IsChildOf(model.transform()))
+        << "the axe collider swings with the model";
+    EXPECT_FALSE(axe->enabled()) << "the axe collider is on only during attack swings";
+}
+
+TEST(LevelContent, TreeKindsAndTheirWoodCarryWhatTheTreesAndPickupsExpect) {
+    TestWorld world;
+    const nlohmann::json gd = ReadJson("game_data");
+    ASSERT_TRUE(gd.contains("trees"));
+    ASSERT_EQ(gd["trees"].size(), 3u);
+    for (const auto& t : gd["trees"]) {
+        const std::string kind = t.value("nameStr", "");
+        SCOPED_TRACE(kind);
+        SceneObject* tree = SceneLoader::Instantiate("Items/Tree/" + kind);
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(tree->tag(), "Tree");
+        EXPECT_NE(tree->GetComponent<Collider>(), nullptr) << "cutters find the tree by its own collider";
+        auto* tr = tree->GetComponent<Tree>();
+        ASSERT_NE(tr, nullptr);
+        EXPECT_EQ(TreeTypeName(tr->type), kind) << "the tree would drop another kind's wood";
+        ASSERT_FALSE(tr->trunkList.empty());
+        const auto& kids = tree->transform().children();
+        for (size_t i = 0; i < tr->trunkList.size(); ++i) {
+            ASSERT_LT(i, kids.size());
+            EXPECT_EQ(tr->trunkList[i].Get(), &kids[i]->gameObject())
+                << "segment " << i << " is not child " << i;
+        }
+        ASSERT_TRUE(tr->leaf.Get());
+        EXPECT_NE(tr->leaf.Get()->GetComponent<Renderer>(), nullptr);
+        EXPECT_NE(tr->leaf.Get()->GetComponent<Rigidbody>(), nullptr);
+        EXPECT_TRUE(tr->translucent);
+        ASSERT_TRUE(tr->leafFx.Get());
+        const auto& fx = tr->leafFx.Get()->transform().children();
+        EXPECT_GE(fx.size(), tr->trunkList.size()) << "one leaf burst per segment";
+        for (Transform* f : fx) EXPECT_TRUE(IsEffect(&f->gameObject())) << f->gameObject().name();
+
+        SceneObject* wood = SceneLoader::Instantiate("Items/" + kind + "Wood");
+        ASSERT_NE(wood, nullptr);
+        EXPECT_EQ(wood->tag(), "Wood");
+        auto* w = wood->GetComponent<Wood>();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(TreeTypeName(w->woodType), kind) << "the piece would go back to another kind's pool";
+        EXPECT_NE(wood->GetComponent<Collider>(), nullptr) << "the pickup trigger could not see it";
+    }
+}
+
+TEST(LevelContent, DropTemplatesCarryTheTagsThePickupTriggerAccepts) {
+    TestWorld world;
+    struct Drop {
+        const char* path;
+        const char* tag;
+        bool (*has)(const SceneObject&);
+        bool collider;  // pieces lying on the ground must be seen by the pickup trigger
+    };
+    const Drop drops[] = {
+        {"Items/stone", "Gravel", [](const SceneObject& o) { return o.GetComponent<DropStone>() != nullptr; },
+         true},
+        {"Items/Heath", "Heath", [](const SceneObject& o) { return o.GetComponent<Heath>() != nullptr; },
+         true},
+        {"Items/Coin", "Coin", [](const SceneObject& o) { return o.GetComponent<Coin>() != nullptr; }, true},
+        // The carried pieces only fly to receivers.
+        {"Items/Wood", "Wood", [](const SceneObject& o) { return o.GetComponent<Wood>() != nullptr; }, false},
+        {"Items/BodyStone", "Gravel",
+         [](const SceneObject& o) { return o.GetComponent<DropStone>() != nullptr; }, false},
+    };
+    for (const Drop& d : drops) {
+        SCOPED_TRACE(d.path);
+        SceneObject* o = SceneLoader::Instantiate(d.path);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->tag(), d.tag);
+        EXPECT_TRUE(d.has(*o));
+        if (d.collider) EXPECT_NE(o->GetComponent<Collider>(), nullptr);
+        // A carried piece must never become a pickup again inside the character's own trigger.
+        if (!d.collider)
+            if (Collider* c = o->GetComponent<Collider>()) EXPECT_FALSE(c->enabled());
+    }
+}
+
+TEST(LevelContent, RocksShowTheirStagesOneByOneAndLeaveNothingBehindWhenBroken) {
+    TestWorld world;
+    const auto rocks = TemplatesUnder({"Rocks"});
+    ASSERT_FALSE(rocks.empty());
+    for (const std::string& path : rocks) {
+        SCOPED_TRACE(path);
+        SceneObject* rock = SceneLoader::Instantiate(path);
+        ASSERT_NE(rock, nullptr);
+        EXPECT_EQ(rock->tag(), "Stone");
+        EXPECT_NE(rock->GetComponent<Collider>(), nullptr) << "hitters find the rock by its own collider";
+        auto* st = rock->GetComponent<Stone>();
+        ASSERT_NE(st, nullptr);
+        const size_t n = st->modelList.size();
+        EXPECT_TRUE(n == 3 || n == 4) << n << " stages";
+        // Renderer i flashes for stage i, so the stages come first and draw with one renderer each.
+        std::vector<MeshRenderer*> renderers;
+        rock->GetComponentsInChildren(renderers, true);
+        ASSERT_GE(renderers.size(), n);
+        for (size_t i = 0; i < n; ++i) {
+            ASSERT_TRUE(st->modelList[i].Get());
+            std::vector<MeshRenderer*> own;
+            st->modelList[i].Get()->GetComponentsInChildren(own, true);
+            ASSERT_EQ(own.size(), 1u) << "stage " << i;
+            EXPECT_EQ(renderers[i], own[0]) << "stage " << i;
+            const Material* m = own[0]->drawMaterial();
+            ASSERT_NE(m, nullptr);
+            for (const char* p : {"_Color", "_ColorDim", "_ColorGradient"})
+                EXPECT_TRUE(m->HasProperty(p)) << "stage " << i << " lacks " << p;
+        }
+        EXPECT_TRUE(IsEffect(st->smokeFx.Get()));
+        EXPECT_TRUE(IsEffect(st->brokenFx.Get()));
+
+        // Broken, the rock keeps its own object but hides every stage: no shadow may stay on the grass.
+        for (auto& m : st->modelList) m.Get()->SetActive(false);
+        EXPECT_EQ(ActiveShadows(*rock), 0) << "a broken rock still casts a shadow";
+    }
+}
+
+TEST(LevelContent, TheFirstLevelHoldsForestsOfEveryKindRockFieldsAndTheCharacter) {
+    TestWorld world;
+    SceneObject* level = SceneLoader::Instantiate("Levels/Level1");
+    ASSERT_NE(level, nullptr);
+    EXPECT_NE(level->GetComponent<LevelControl>(), nullptr);
+
+    std::vector<TreeSpawner*> spawners;
+    level->GetComponentsInChildren(spawners, true);
+    EXPECT_GE(spawners.size(), 3u);
+    std::vector<std::string> kinds;
+    for (TreeSpawner* s : spawners) {
+        SCOPED_TRACE(s->gameObject().name());
+        ASSERT_FALSE(s->treeList.empty());
+        EXPECT_LE(static_cast<int>(s->treeList.size()), s->treeCount);
+        const Vec3 c = s->transform().position();
+        for (size_t i = 0; i < s->treeList.size(); ++i) {
+            Tree* t = s->treeList[i].Get();
+            ASSERT_NE(t, nullptr);
+            EXPECT_TRUE(t->transform().IsChildOf(s->transform())) << "a tree reports to the spawner above it";
+            kinds.push_back(TreeTypeName(t->type));
+            const Vec3 p = t->transform().position();
+            EXPECT_LT(glm::length(Vec2(p.x - c.x, p.z - c.z)), s->Radius)
+                << "tree " << i << " outside its area";
+            for (size_t j = 0; j < i; ++j) {
+                const Vec3 q = s->treeList[j].Get()->transform().position();
+                EXPECT_GE(glm::length(Vec2(p.x - q.x, p.z - q.z)), s->interval)
+                    << "trees " << j << " and " << i;
+            }
+        }
+    }
+    for (const char* k : {"TreeHeight", "TreeMid", "TreeShort"})
+        EXPECT_NE(std::find(kinds.begin(), kinds.end(), k), kinds.end()) << "no forest grows " << k;
+
+    // Rock fields: groups of rocks under one parent.
+    std::vector<Stone*> stones;
+    level->GetComponentsInChildren(stones, true);
+    std::vector<const Transform*> fields;
+    for (Stone* s : stones)
+        if (std::find(fields.begin(), fields.end(), s->transform().parent()) == fields.end())
+            fields.push_back(s->transform().parent());
+    EXPECT_GE(fields.size(), 2u);
+
+    std::vector<PlayerControl*> characters;
+    level->GetComponentsInChildren(characters, true);
+    EXPECT_EQ(characters.size(), 1u);
+
+    // The ground the character walks on.
+    bool terrain = false;
+    std::vector<Collider*> colliders;
+    level->GetComponentsInChildren(colliders, true);
+    for (Collider* c : colliders) terrain |= c->gameObject().tag() == "Terrain" && !c->isTrigger;
+    EXPECT_TRUE(terrain) << "no solid collider tagged Terrain";
 }
