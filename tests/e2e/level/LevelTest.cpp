@@ -2,18 +2,26 @@
 // judged by its state stream.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "LevelRun.h"
 
 using namespace level_e2e;
 
 namespace {
 
-int Phase(const nlohmann::json& s) { return s.contains("phase") ? s["phase"].get<int>() : -1; }
+int Phase(const nlohmann::json& s) {
+    return s.contains("phase") ? s["phase"].get<int>() : -1;
+}
+
+std::string AssetsRoot() {
+    const char* env = std::getenv("TIMBERHOLD_ASSETS");
+    return env && *env ? env : std::string(TIMBERHOLD_SOURCE_DIR) + "/assets";
+}
 
 /// Number of levels in the shipped game data.
 int ShippedLevels() {
-    const char* env = std::getenv("TIMBERHOLD_ASSETS");
-    const std::string root = env && *env ? env : std::string(TIMBERHOLD_SOURCE_DIR) + "/assets";
+    const std::string root = AssetsRoot();
     nlohmann::json gd = nlohmann::json::parse(ReadFile(root + "/resources/game_data.json"), nullptr, false);
     if (gd.is_discarded() || !gd.contains("levels")) return 0;
     // Levels count by distinct id, as the game counts them.
@@ -23,6 +31,34 @@ int ShippedLevels() {
         if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
     }
     return static_cast<int>(ids.size());
+}
+
+/// The grass top of the first level's island: a lathed polygon, scaled into an ellipse.
+struct Island {
+    double cx = 0, cz = 0, rx = 0, rz = 0;
+    int sides = 0;
+};
+
+Island GrassOfTheFirstLevel() {
+    Island is;
+    const nlohmann::json level =
+        nlohmann::json::parse(ReadFile(AssetsRoot() + "/resources/Levels/Level1.json"), nullptr, false);
+    if (level.is_discarded()) return is;
+    for (const auto& c : level.value("children", nlohmann::json::array())) {
+        if (c.value("name", "") != "Terrain") continue;
+        for (const auto& g : c.value("children", nlohmann::json::array())) {
+            if (g.value("name", "") != "Grass") continue;
+            const auto& t = g["transform"];
+            is.cx = t["position"][0].get<double>();
+            is.cz = t["position"][2].get<double>();
+            // The cylinder primitive has radius 0.5.
+            is.rx = 0.5 * t["scale"][0].get<double>();
+            is.rz = 0.5 * t["scale"][2].get<double>();
+            const std::string mesh = g["components"][0].value("mesh", "");
+            is.sides = std::atoi(mesh.substr(mesh.find(':') + 1).c_str());
+        }
+    }
+    return is;
 }
 
 std::string StoreWithMoney(int money) {
@@ -95,6 +131,33 @@ TEST(LevelE2E, MiningARockFieldGivesStone) {
     EXPECT_GE(MaxOf(samples, "stone"), 2) << samples.back().state.dump();
 }
 
+TEST(LevelE2E, WalkingIntoEveryCornerOfTheIslandKeepsTheCharacterOnTheGrass) {
+    const Island is = GrassOfTheFirstLevel();
+    ASSERT_GT(is.sides, 2);
+    ASSERT_GT(is.rx, 0);
+    Scratch dir("corners");
+    const HostRun r = Host(PlayArgs(dir / "settings.json", Script("corners.jsonl"), dir / "state.jsonl", 46));
+    ASSERT_EQ(r.code, 0) << r.output;
+    const auto samples = ReadStream(dir / "state.jsonl");
+    // Inside the ellipse that the polygon's edges touch, with room for the character's ring.
+    const double limit = std::cos(3.14159265 / is.sides) - 0.25 / std::min(is.rx, is.rz);
+    int corners = 0;
+    bool seen[4] = {};
+    double worst = 0;
+    const Sample* at = nullptr;
+    for (const Sample& s : samples) {
+        if (!s.state.contains("x") || !s.state.contains("z")) continue;
+        const double x = s.state["x"].get<double>() - is.cx, z = s.state["z"].get<double>() - is.cz;
+        const double e = std::hypot(x / is.rx, z / is.rz);
+        if (e > worst) worst = e, at = &s;
+        if (e > 0.85) seen[(x > 0 ? 1 : 0) + (z > 0 ? 2 : 0)] = true;
+    }
+    ASSERT_NE(at, nullptr) << "the stream never gave the character's position";
+    EXPECT_LE(worst, limit) << "off the grass at " << at->state.dump() << ", t=" << at->t;
+    for (bool b : seen) corners += b;
+    EXPECT_EQ(corners, 4) << "the script no longer reaches every corner";
+}
+
 TEST(LevelE2E, TheSameSeedAndScriptGiveTheSameStream) {
     Scratch dir("determinism");
     std::string streams[2];
@@ -115,13 +178,15 @@ TEST(LevelE2E, ASecondLaunchKeepsMoneyAndLevel) {
     Scratch dir("persist");
     nlohmann::json settings = {{"Level", 3}, {"data_center", StoreWithMoney(120)}};
     dir.Write("settings.json", settings.dump());
-    // The debug panel behind the settings flies a random reward of 50..199 coins into the money, saved at once.
+    // The debug panel behind the settings flies a random reward of 50..199 coins into the money, saved at
+    // once.
     dir.Write("coins.jsonl",
               "{\"t\":0.3,\"press\":\"GameManager.ShowSettings\"}\n"
               "{\"t\":0.6,\"press\":\"DebugPanel.Open\"}\n"
               "{\"t\":0.9,\"press\":\"PlayUI.TestFlyMoney\"}\n"
               "{\"t\":4,\"quit\":true}\n");
-    const HostRun first = Host(PlayArgs(dir / "settings.json", (dir / "coins.jsonl").string(), dir / "first.jsonl", 6));
+    const HostRun first =
+        Host(PlayArgs(dir / "settings.json", (dir / "coins.jsonl").string(), dir / "first.jsonl", 6));
     ASSERT_EQ(first.code, 0) << first.output;
     const auto a = ReadStream(dir / "first.jsonl");
     ASSERT_FALSE(a.empty());
