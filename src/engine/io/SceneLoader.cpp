@@ -426,7 +426,8 @@ SceneObject* SceneLoader::Instantiate(std::string_view templatePath, const Vec3&
     }
     Json placed = *doc;
     const bool nested = placed.contains("template");
-    if (!nested) {
+    // A transform that is not an object is left for the loader to report.
+    if (!nested && placed.is_object() && (!placed.contains("transform") || placed["transform"].is_object())) {
         // The document holds local values; game code passes world ones.
         const Vec3 local = parent ? parent->InverseTransformPoint(position) : position;
         const Quat localRot = parent ? glm::inverse(parent->rotation()) * rotation : rotation;

@@ -200,3 +200,13 @@ TEST(Loader, AFailedInstantiateInsideAHookLeavesTheFrameAsItWas) {
     // The other hooks run once each, and the victim's destroy still waits for the frame's end.
     EXPECT_EQ(test::HookLog(), (std::vector<std::string>{"v:disable", "o:frame", "o:after", "v:destroy"}));
 }
+
+TEST(Loader, PlacedInstantiateOfATemplateWithABadTransformReportsIt) {
+    AssetsDir assets;
+    assets.Write("resources/Items/Bent.json", R"({"name": "Bent", "transform": [1, 2, 3]})");
+    test::TestWorld w;
+    const int errors = Log::ErrorCount();
+    EXPECT_EQ(Instantiate("Items/Bent", Vec3(1, 0, 0), Quat(1, 0, 0, 0)), nullptr);
+    EXPECT_GT(Log::ErrorCount(), errors);
+    EXPECT_NE(Log::LastProblem().find("Bent.json: Bent: transform"), std::string::npos) << Log::LastProblem();
+}
