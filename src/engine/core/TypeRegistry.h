@@ -3,7 +3,9 @@
 // (delayed calls, animation events, buttons).
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -132,6 +134,12 @@ namespace detail {
 template <typename T>
 uint32_t HookMaskOf();
 std::string ReadError(const char* expected, const Json& j);
+/// An integer JSON value that an int holds without wrapping.
+inline bool FitsInt(const Json& j) {
+    if (j.is_number_unsigned()) return j.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max());
+    const int64_t n = j.get<int64_t>();
+    return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max();
+}
 }  // namespace detail
 
 // ---- field codecs ---------------------------------------------------------------------------
@@ -150,6 +158,7 @@ struct FieldCodec<int> {
     static const char* Name() { return "int"; }
     static std::string Read(int& v, const Json& j, LoadContext&) {
         if (!j.is_number_integer()) return detail::ReadError("an integer", j);
+        if (!detail::FitsInt(j)) return detail::ReadError("an integer in the int range", j);
         v = j.get<int>();
         return {};
     }
@@ -159,6 +168,7 @@ struct FieldCodec<float> {
     static const char* Name() { return "float"; }
     static std::string Read(float& v, const Json& j, LoadContext&) {
         if (!j.is_number()) return detail::ReadError("a number", j);
+        if (!std::isfinite(j.get<float>())) return detail::ReadError("a number in the float range", j);
         v = j.get<float>();
         return {};
     }
@@ -213,7 +223,7 @@ template <typename E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static const char* Name() { return "enum"; }
     static std::string Read(E& v, const Json& j, LoadContext&) {
-        if (!j.is_number_integer()) return detail::ReadError("an integer (enum value)", j);
+        if (!j.is_number_integer() || !detail::FitsInt(j)) return detail::ReadError("an integer (enum value)", j);
         v = static_cast<E>(j.get<int>());
         return {};
     }

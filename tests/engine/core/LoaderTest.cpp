@@ -127,6 +127,12 @@ TEST(Loader, ErrorsNameFileObjectPathAndField) {
         {R"({"objects":[{"name":"x","components":[{"type":"Linker","recorder":"@x"}]}]})",
          "scene.json: x: Linker.recorder: broken reference \"@x\""},
         {R"({"objects":[{"name":"x","layer":"NoLayer"}]})", "scene.json: x: layer: expected a layer"},
+        {R"({"objects":[{"name":"x","components":[{"type":"Linker","count":5000000000}]}]})",
+         "scene.json: x: Linker.count: expected an integer in the int range, got 5000000000"},
+        {R"({"objects":[{"name":"x","components":[{"type":"Linker","list":[1,-3000000000]}]}]})",
+         "scene.json: x: Linker.list: [1]: expected an integer in the int range"},
+        {R"({"objects":[{"name":"x","components":[{"type":"Linker","speed":1e39}]}]})",
+         "scene.json: x: Linker.speed: expected a number in the float range"},
     };
     for (const Case& c : cases) {
         LoadResult r = w.LoadJson(c.json, "scene.json");
