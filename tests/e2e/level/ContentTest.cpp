@@ -406,3 +406,78 @@ TEST(LevelContent, TheFirstLevelHoldsForestsOfEveryKindRockFieldsAndTheCharacter
     for (Collider* c : colliders) terrain |= c->gameObject().tag() == "Terrain" && !c->isTrigger;
     EXPECT_TRUE(terrain) << "no solid collider tagged Terrain";
 }
+
+TEST(LevelContent, TheCharactersAnimatorReachesEveryStateTheGameAsksFor) {
+    struct Case {
+        const char* from;  // the bool the character holds when the game sets the trigger
+        const char* trigger;
+        const char* state;
+    };
+    const Case cases[] = {
+        {"Idle", "Slash", "Slash"}, {"Idle", "Mining", "Mining"}, {"Run", "Atk", "Atk"},
+        {"Idle", "Row", "Row"},     {"Run", "Row", "Row"},        {"Idle", "Die", "Die"},
+        {"Run", "Die", "Die"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " + " + c.trigger);
+        TestWorld world;
+        SceneObject* root = SceneLoader::Instantiate("Player/Player");
+        ASSERT_NE(root, nullptr);
+        auto* pc = root->GetComponent<PlayerControl>();
+        Animator* anim = pc->m_animator.Get();
+        ASSERT_NE(anim, nullptr);
+        world.Frames(2);
+        for (const char* b : {"Idle", "Walk", "Run"}) anim->SetBool(b, std::string(b) == c.from);
+        world.Frames(2);
+        ASSERT_TRUE(anim->IsInState(c.from)) << anim->currentStateName();
+        anim->SetTrigger(c.trigger);
+        world.Frames(2);
+        EXPECT_TRUE(anim->IsInState(c.state)) << "in " << anim->currentStateName();
+    }
+}
+
+TEST(LevelContent, TheCharactersDeathSkillAndSwingClipsReachTheGame) {
+    // Death: beasts wait for the corpse, which only the death clip's event marks.
+    {
+        TestWorld world;
+        SceneObject* root = SceneLoader::Instantiate("Player/Player");
+        ASSERT_NE(root, nullptr);
+        auto* pc = root->GetComponent<PlayerControl>();
+        world.Frames(2);
+        pc->m_animator.Get()->SetTrigger("Die");
+        world.Simulate(1.5);
+        EXPECT_TRUE(pc->isCorpse) << "the death clip never raised PlayerDie";
+    }
+    // The skill: entered with every bool off, it stays and its clip hits what stands around.
+    {
+        TestWorld world;
+        SceneObject* root = SceneLoader::Instantiate("Player/Player");
+        ASSERT_NE(root, nullptr);
+        auto* pc = root->GetComponent<PlayerControl>();
+        SceneObject* rock = SceneLoader::Instantiate("Rocks/Rock", Vec3(0, 0, -1.6f), Quat(1, 0, 0, 0));
+        ASSERT_NE(rock, nullptr);
+        world.Frames(2);
+        Animator* anim = pc->m_animator.Get();
+        for (const char* b : {"Idle", "Walk", "Run"}) anim->SetBool(b, false);
+        anim->SetTrigger("Skill");
+        world.Simulate(1.2);
+        EXPECT_TRUE(anim->IsInState("Skill")) << anim->currentStateName();
+        EXPECT_GE(rock->GetComponent<Stone>()->currentMini, 1)
+            << "no SkillHarm reached the rock behind the character";
+    }
+    // A felling swing locks the next one and frees it again before the character is back at rest.
+    {
+        TestWorld world;
+        SceneObject* root = SceneLoader::Instantiate("Player/Player");
+        ASSERT_NE(root, nullptr);
+        auto* pc = root->GetComponent<PlayerControl>();
+        world.Frames(2);
+        PlayerAnimationEvent* ev = pc->animationEvent.Get();
+        ASSERT_TRUE(ev->IsCanAtk);
+        ev->IsCanAtk = false;  // as SlashAtk leaves it
+        pc->m_animator.Get()->SetTrigger("Slash");
+        world.Simulate(1.0);
+        EXPECT_TRUE(ev->IsCanAtk) << "the swing never freed the next one";
+        EXPECT_TRUE(pc->m_animator.Get()->IsInState("Idle")) << pc->m_animator.Get()->currentStateName();
+    }
+}
