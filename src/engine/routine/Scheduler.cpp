@@ -96,7 +96,24 @@ void Scheduler::Resume(size_t index, bool atEnd) {
     h.resume();
     e = &entries_[index];  // the vector may have grown while it ran
     e->running = false;
-    if (h.done() || e->stopRequested) Kill(index);
+    if (!h.done() && !e->stopRequested) return;
+    const bool finished = h.done() && !e->stopRequested;
+    const uint64_t id = e->id;
+    Kill(index);
+    // A routine awaiting this one goes on now, wherever the two sit in the list.
+    if (finished) ResumeWaitingOn(id, atEnd);
+}
+
+void Scheduler::ResumeWaitingOn(uint64_t id, bool atEnd) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        Entry& p = entries_[i];
+        if (!p.alive || p.running || p.stopRequested) continue;
+        const auto& promise = p.handle.promise();
+        if (promise.wait != WaitKind::Routine || promise.waitingOn != id) continue;
+        if (p.owner) Resume(i, atEnd);
+        else Kill(i);
+        return;
+    }
 }
 
 void Scheduler::Kill(size_t index) {

@@ -48,6 +48,7 @@ private:
     bool Ready(const Entry& e, bool endOfFrame);
     void Resume(size_t index, bool atEnd = false);
     void Kill(size_t index);
+    void ResumeWaitingOn(uint64_t id, bool atEnd);
     size_t Allocate();
     std::vector<Entry> entries_;
     std::vector<size_t> free_;

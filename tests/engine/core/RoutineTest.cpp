@@ -47,6 +47,16 @@ public:
         co_await WaitUntil(cond);
         marks.push_back("until");
     }
+    int64_t childEnd = -1, parentEnd = -1;
+    Routine TimedChild() {
+        co_await WaitSeconds(0.1f);
+        childEnd = Time::frameCount;
+    }
+    Routine LateParent() {
+        co_await WaitNextFrame();
+        co_await TimedChild();
+        parentEnd = Time::frameCount;
+    }
     void Ping() {
         ++calls;
         callTimes.push_back(Time::time);
@@ -182,5 +192,19 @@ TEST(DelayedCallsTest, ACallAddedByADueCallWaitsForTheNextFrameWhereverItIsKept)
         ASSERT_EQ(r->chainFrames.size(), 1u) << freeSlot;
         ASSERT_EQ(r->pingFrames.size(), 1u) << freeSlot;
         EXPECT_EQ(r->pingFrames[0], r->chainFrames[0] + 1) << freeSlot;
+    }
+}
+
+TEST(Routines, AParentGoesOnInTheFrameItsAwaitedRoutineEnds) {
+    // Once with the awaited routine kept after its parent, once in a slot freed before it.
+    for (bool slotBefore : {false, true}) {
+        test::TestWorld w;
+        Runner* r = w.Create("o")->AddComponent<Runner>();
+        const RoutineHandle filler = slotBefore ? r->StartRoutine(r->Forever()) : RoutineHandle{};
+        r->StartRoutine(r->LateParent());
+        r->StopRoutine(filler);
+        w.Simulate(0.5);
+        ASSERT_GT(r->childEnd, 0) << slotBefore;
+        EXPECT_EQ(r->parentEnd, r->childEnd) << slotBefore;
     }
 }
