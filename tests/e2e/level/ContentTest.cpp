@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,15 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/io/Resources.h"
 #include "engine/io/SceneLoader.h"
+#include "engine/nav/GridGraph.h"
+#include "engine/nav/NavGrid.h"
+#include "engine/nav/NavGridArea.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/BlobShadow.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEmitter.h"
+#include "game/flow/GameScene.h"
 #include "game/flow/GameTypes.h"
 #include "game/flow/LevelControl.h"
 #include "game/hud/ShowValue.h"
@@ -480,4 +485,43 @@ TEST(LevelContent, TheCharactersDeathSkillAndSwingClipsReachTheGame) {
         EXPECT_TRUE(ev->IsCanAtk) << "the swing never freed the next one";
         EXPECT_TRUE(pc->m_animator.Get()->IsInState("Idle")) << pc->m_animator.Get()->currentStateName();
     }
+}
+
+TEST(LevelContent, ThePlaySceneGivesTheFirstLevelAPathGraphThatSeesItsObstacles) {
+    TestWorld world;
+    std::ifstream in(fs::path(Resources::Root()) / "scenes" / "PlayScene.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    const LoadResult r = world.LoadJson(text.str(), "PlayScene.json");
+    ASSERT_TRUE(r.ok()) << r.Message();
+    GameScene* gs = GameScene::instance.Get();
+    ASSERT_NE(gs, nullptr);
+    ASSERT_FALSE(gs->levels.empty());
+    NavGridArea* area = gs->pathGraph.Get();
+    ASSERT_NE(area, nullptr) << "the play scene names no path graph";
+    EXPECT_TRUE(area->transform().IsChildOf(gs->levels[0].Get()->transform()))
+        << "the graph must scan with its level active, or it misses the level's obstacles";
+
+    // Scanned with the section active, the graph blocks the rocks and the trunks and opens the start.
+    gs->levels[0].Get()->SetActive(true);
+    world.Frames(2);
+    NavGrid& nav = NavGrid::Get();
+    ASSERT_TRUE(nav.hasGraph());
+    const GridGraph& g = nav.graph();
+    std::vector<Stone*> stones;
+    gs->levels[0].Get()->GetComponentsInChildren(stones, false);
+    ASSERT_FALSE(stones.empty());
+    for (Stone* s : stones)
+        EXPECT_FALSE(g.IsWalkable(g.CellAt(s->transform().position())))
+            << s->gameObject().name() << " is walkable";
+    std::vector<Tree*> trees;
+    gs->levels[0].Get()->GetComponentsInChildren(trees, false);
+    ASSERT_FALSE(trees.empty());
+    for (Tree* t : trees)
+        EXPECT_FALSE(g.IsWalkable(g.CellAt(t->transform().position())))
+            << t->gameObject().name() << " is walkable";
+    std::vector<PlayerControl*> characters;
+    gs->levels[0].Get()->GetComponentsInChildren(characters, false);
+    ASSERT_EQ(characters.size(), 1u);
+    EXPECT_TRUE(g.IsWalkable(g.CellAt(characters[0]->transform().position())));
 }
