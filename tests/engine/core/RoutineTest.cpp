@@ -57,6 +57,15 @@ public:
         co_await TimedChild();
         parentEnd = Time::frameCount;
     }
+    int64_t scaledAt = -1, unscaledAt = -1;
+    Routine Scaled() {
+        co_await WaitSeconds(0.5f);
+        scaledAt = Time::frameCount;
+    }
+    Routine Unscaled() {
+        co_await WaitUnscaledSeconds(0.5f);
+        unscaledAt = Time::frameCount;
+    }
     void Ping() {
         ++calls;
         callTimes.push_back(Time::time);
@@ -207,4 +216,23 @@ TEST(Routines, AParentGoesOnInTheFrameItsAwaitedRoutineEnds) {
         ASSERT_GT(r->childEnd, 0) << slotBefore;
         EXPECT_EQ(r->parentEnd, r->childEnd) << slotBefore;
     }
+}
+
+TEST(Routines, StoppedTimeHoldsScaledWaitsAndDelayedCallsButNotUnscaledWaits) {
+    test::TestWorld w(50);
+    Runner* r = w.Create("o")->AddComponent<Runner>();
+    w.Frame();  // frame 1
+    Time::timeScale = 0;
+    r->StartRoutine(r->Scaled());
+    r->StartRoutine(r->Unscaled());
+    r->CallLater("Ping", 0.5f);
+    w.Frames(40);
+    EXPECT_EQ(r->unscaledAt, 26);  // 25 frames of 0.02 s after frame 1
+    EXPECT_EQ(r->scaledAt, -1);
+    EXPECT_EQ(r->calls, 0);
+    Time::timeScale = 2;
+    w.Frames(13);  // 0.04 s of scaled time a frame: 0.5 s after 13 frames
+    EXPECT_EQ(r->scaledAt, 41 + 13);
+    EXPECT_EQ(r->calls, 1);
+    Time::timeScale = 1;
 }
