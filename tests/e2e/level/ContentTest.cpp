@@ -22,6 +22,7 @@
 #include "engine/nav/GridGraph.h"
 #include "engine/nav/NavGrid.h"
 #include "engine/nav/NavGridArea.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/BlobShadow.h"
@@ -200,7 +201,15 @@ TEST(LevelContent, TheCharacterCarriesThePartsItsComponentsLookFor) {
     auto* pc = root->GetComponent<PlayerControl>();
     ASSERT_NE(pc, nullptr);
     EXPECT_NE(root->GetComponent<Rigidbody>(), nullptr) << "the root moves as one body";
-    EXPECT_NE(TriggerOn(*root, true), nullptr) << "no pickup trigger on the root";
+    Collider* pickup = TriggerOn(*root, true);
+    ASSERT_NE(pickup, nullptr) << "no pickup trigger on the root";
+    // Thrown stones come to rest with their centre on the ground and wood 0.2 above it: the trigger
+    // must hold both heights, not merely graze them.
+    if (auto* box = dynamic_cast<BoxCollider*>(pickup)) {
+        const float bottom = box->center.y - box->size.y / 2, top = box->center.y + box->size.y / 2;
+        EXPECT_LT(bottom, 0.0f);
+        EXPECT_GT(top, 0.2f);
+    }
 
     Transform* body = root->transform().Find("PlayerBody");
     ASSERT_NE(body, nullptr);
