@@ -411,7 +411,16 @@ TEST(LevelContent, TheFirstLevelHoldsForestsOfEveryKindRockFieldsAndTheCharacter
 
     std::vector<PlayerControl*> characters;
     level->GetComponentsInChildren(characters, true);
-    EXPECT_EQ(characters.size(), 1u);
+    ASSERT_EQ(characters.size(), 1u);
+    // Sight masks pick the character's body by its layer; nothing else of the level may share it.
+    Transform* body = characters[0]->transform().Find("PlayerBody");
+    ASSERT_NE(body, nullptr);
+    std::vector<Collider*> all;
+    level->GetComponentsInChildren(all, true);
+    for (Collider* c : all)
+        if (!c->transform().IsChildOf(characters[0]->transform()))
+            EXPECT_NE(c->gameObject().layer(), body->gameObject().layer())
+                << c->gameObject().name() << " shares the layer of the character's body";
 
     // The ground the character walks on.
     bool terrain = false;
@@ -511,7 +520,8 @@ TEST(LevelContent, ThePlaySceneGivesTheFirstLevelAPathGraphThatSeesItsObstacles)
     EXPECT_TRUE(area->transform().IsChildOf(gs->levels[0].Get()->transform()))
         << "the graph must scan with its level active, or it misses the level's obstacles";
 
-    // Scanned with the section active, the graph blocks the rocks and the trunks and opens the start.
+    // Scanned with the section active, the graph blocks the rocks, the trunks and the shore and opens the
+    // start.
     gs->levels[0].Get()->SetActive(true);
     world.Frames(2);
     NavGrid& nav = NavGrid::Get();
@@ -529,6 +539,13 @@ TEST(LevelContent, ThePlaySceneGivesTheFirstLevelAPathGraphThatSeesItsObstacles)
     for (Tree* t : trees)
         EXPECT_FALSE(g.IsWalkable(g.CellAt(t->transform().position())))
             << t->gameObject().name() << " is walkable";
+    // The walls along the shore.
+    Transform* shore = gs->levels[0].Get()->transform().Find("Shore");
+    ASSERT_NE(shore, nullptr);
+    for (Transform* w : shore->children())
+        if (g.IsOnGrid(w->position()))
+            EXPECT_FALSE(g.IsWalkable(g.CellAt(w->position())))
+                << "the shore wall " << w->gameObject().name();
     std::vector<PlayerControl*> characters;
     gs->levels[0].Get()->GetComponentsInChildren(characters, false);
     ASSERT_EQ(characters.size(), 1u);
