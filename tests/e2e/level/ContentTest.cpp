@@ -230,7 +230,9 @@ TEST(LevelContent, TheCharacterCarriesThePartsItsComponentsLookFor) {
     ASSERT_TRUE(pc->skill.Get());
     EXPECT_EQ(pc->skill.Get()->transform().parent(), &root->transform())
         << "the skill's object hangs from the root";
-    EXPECT_TRUE(IsEffect(pc->skill.Get()->skillFx.Get()));
+    ASSERT_TRUE(IsEffect(pc->skill.Get()->skillFx.Get()));
+    // The skill's effect stays shown for the seconds the rage drains; one burst would leave it empty.
+    EXPECT_GT(pc->skill.Get()->skillFx.Get()->GetComponentInChildren<ParticleEmitter>(true)->rate, 0.0f);
 
     for (auto* t : {pc->collectWood.Get(), pc->woodFlyPos.Get(), pc->numbers.Get()}) {
         ASSERT_NE(t, nullptr);
