@@ -31,9 +31,20 @@ public:
     FileContext(std::string file, std::vector<std::string>& errors) : file_(std::move(file)), errors_(errors) {}
 
     void AddReference(const std::string& path, std::function<bool(SceneObject*)> assign) override {
-        refs_.push_back({path, where_, std::move(assign)});
+        refs_.push_back({path, Where(), std::move(assign)});
     }
-    void SetWhere(std::string w) { where_ = std::move(w); }
+    /// The field being loaded; its "file: object path: Type.field" is only spelled out when a
+    /// reference needs it, since instantiating a template loads many fields and few references.
+    void SetWhere(const std::string& objectPath, const std::string& type, const std::string& field) {
+        whereObject_ = &objectPath;
+        whereType_ = &type;
+        whereField_ = &field;
+    }
+    void ClearWhere() { whereObject_ = whereType_ = whereField_ = nullptr; }
+    std::string Where() const {
+        if (!whereObject_) return file_;
+        return file_ + ": " + *whereObject_ + ": " + *whereType_ + "." + *whereField_;
+    }
     const std::string& file() const { return file_; }
     std::vector<std::string>& errors() { return errors_; }
     void Error(const std::string& objectPath, const std::string& message) {
@@ -91,7 +102,9 @@ private:
 
     std::string file_;
     std::vector<std::string>& errors_;
-    std::string where_;
+    const std::string* whereObject_ = nullptr;
+    const std::string* whereType_ = nullptr;
+    const std::string* whereField_ = nullptr;
     std::vector<PendingRef> refs_;
 };
 
@@ -202,13 +215,14 @@ void Builder::ApplyComponents(const Json& list, SceneObject& o, FileContext& ctx
                 ctx.Error(path, typeName + ": unknown field \"" + f.key() + "\"");
                 continue;
             }
-            ctx.SetWhere(ctx.file() + ": " + path + ": " + typeName + "." + f.key());
+            ctx.SetWhere(path, typeName, f.key());
             std::string err;
             try {
                 err = field->load(*c, f.value(), ctx);
             } catch (const std::exception& e) {
                 err = e.what();
             }
+            ctx.ClearWhere();
             if (!err.empty()) ctx.Error(path, typeName + "." + f.key() + ": " + err);
         }
     }
