@@ -32,6 +32,10 @@ struct RoutinePromise {
     uint64_t id = 0;
 
     Routine get_return_object();
+    // Frames come from per-size free lists: routines start and end all the time (drops, effects),
+    // and a steady frame should not reach the heap for them.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* frame, std::size_t size) noexcept;
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
