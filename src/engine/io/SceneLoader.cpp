@@ -391,8 +391,17 @@ LoadResult SceneLoader::LoadSceneJson(MainLoop& loop, const Json& doc, const std
     return Finish(loop, ctx, roots, rootActive);
 }
 
-LoadResult SceneLoader::InstantiateJson(const Json& object, const std::string& fileName, Transform* parent,
-                                        SceneObject*& out) {
+namespace {
+
+struct Placement {
+    Vec3 position;
+    Quat rotation;
+};
+
+/// Builds a copy of `object` under `parent`; a placement (world values) is applied before any hook
+/// runs, so OnCreate and OnEnable see where the copy stands.
+LoadResult InstantiatePlaced(const Json& object, const std::string& fileName, Transform* parent,
+                             const Placement* place, SceneObject*& out) {
     out = nullptr;
     MainLoop& loop = MainLoop::Current();
     std::vector<std::string> errors;
@@ -407,13 +416,17 @@ LoadResult SceneLoader::InstantiateJson(const Json& object, const std::string& f
     const bool active = o->activeSelf();
     o->SetActiveSilently(false);
     if (parent) o->transform().SetParent(parent, false);
+    if (place) {
+        o->transform().SetPosition(place->position);
+        o->transform().SetRotation(place->rotation);
+    }
     ctx.templateRoot = o;
     LoadResult r = Finish(loop, ctx, {o}, {active});
     if (r.ok()) out = o;
     return r;
 }
 
-SceneObject* SceneLoader::Instantiate(std::string_view templatePath, Transform* parent) {
+SceneObject* InstantiateResource(std::string_view templatePath, Transform* parent, const Placement* place) {
     std::string err;
     const Json* doc = Resources::LoadJson(templatePath, &err);
     if (!doc) {
@@ -421,7 +434,7 @@ SceneObject* SceneLoader::Instantiate(std::string_view templatePath, Transform* 
         return nullptr;
     }
     SceneObject* out = nullptr;
-    LoadResult r = InstantiateJson(*doc, Resources::Find(templatePath, ".json"), parent, out);
+    LoadResult r = InstantiatePlaced(*doc, Resources::Find(templatePath, ".json"), parent, place, out);
     if (!r.ok()) {
         for (const auto& e : r.errors) Log::Error("{}", e);
         return nullptr;
@@ -429,37 +442,21 @@ SceneObject* SceneLoader::Instantiate(std::string_view templatePath, Transform* 
     return out;
 }
 
+}  // namespace
+
+LoadResult SceneLoader::InstantiateJson(const Json& object, const std::string& fileName, Transform* parent,
+                                        SceneObject*& out) {
+    return InstantiatePlaced(object, fileName, parent, nullptr, out);
+}
+
+SceneObject* SceneLoader::Instantiate(std::string_view templatePath, Transform* parent) {
+    return InstantiateResource(templatePath, parent, nullptr);
+}
+
 SceneObject* SceneLoader::Instantiate(std::string_view templatePath, const Vec3& position, const Quat& rotation,
                                       Transform* parent) {
-    // Place before activation so OnCreate/OnEnable see the final placement.
-    std::string err;
-    const Json* doc = Resources::LoadJson(templatePath, &err);
-    if (!doc) {
-        Log::Error("cannot instantiate \"{}\": {}", templatePath, err);
-        return nullptr;
-    }
-    Json placed = *doc;
-    const bool nested = placed.contains("template");
-    // A transform that is not an object is left for the loader to report.
-    if (!nested && placed.is_object() && (!placed.contains("transform") || placed["transform"].is_object())) {
-        // The document holds local values; game code passes world ones.
-        const Vec3 local = parent ? parent->InverseTransformPoint(position) : position;
-        const Quat localRot = parent ? glm::inverse(parent->rotation()) * rotation : rotation;
-        placed["transform"]["position"] = {local.x, local.y, local.z};
-        const Vec3 e = EulerFromQuat(localRot);
-        placed["transform"]["rotation"] = {e.x, e.y, e.z};
-    }
-    SceneObject* out = nullptr;
-    LoadResult r = InstantiateJson(placed, Resources::Find(templatePath, ".json"), parent, out);
-    if (!r.ok()) {
-        for (const auto& e : r.errors) Log::Error("{}", e);
-        return nullptr;
-    }
-    if (nested) {
-        out->transform().SetPosition(position);
-        out->transform().SetRotation(rotation);
-    }
-    return out;
+    const Placement place{position, rotation};
+    return InstantiateResource(templatePath, parent, &place);
 }
 
 LoadResult SceneLoader::ValidateTemplate(std::string_view templatePath) {

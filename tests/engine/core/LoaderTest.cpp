@@ -23,6 +23,15 @@ public:
     Ref<Transform> point;
     Ref<test::Recorder> recorder;
 };
+/// Remembers where its object stood when it was first enabled.
+class PlaceProbe : public Component {
+    ENGINE_COMPONENT(PlaceProbe, Component)
+public:
+    Vec3 atEnable{-1};
+    void OnEnable() override { atEnable = transform().position(); }
+};
+ENGINE_REGISTER_COMPONENT(PlaceProbe) {}
+
 ENGINE_REGISTER_COMPONENT(Linker) {
     b.Field("count", &Linker::count);
     b.Field("speed", &Linker::speed);
@@ -215,4 +224,22 @@ TEST(Loader, PlacedInstantiateOfATemplateWithABadTransformReportsIt) {
     EXPECT_EQ(Instantiate("Items/Bent", Vec3(1, 0, 0), Quat(1, 0, 0, 0)), nullptr);
     EXPECT_GT(Log::ErrorCount(), errors);
     EXPECT_NE(Log::LastProblem().find("Bent.json: Bent: transform"), std::string::npos) << Log::LastProblem();
+}
+
+TEST(Loader, PlacedCopiesStandInPlaceBeforeTheirFirstHook) {
+    AssetsDir assets;
+    assets.Write("resources/Items/Probe.json", R"({"name": "Probe", "transform": {"position": [9, 9, 9]},
+        "components": [{"type": "PlaceProbe"}]})");
+    assets.Write("resources/Items/Wrapped.json", R"({"template": "Items/Probe", "name": "Wrapped"})");
+    test::TestWorld w;
+    SceneObject* holder = w.loop().CreateObject("holder");
+    holder->transform().SetPosition(Vec3(10, 0, 0));
+    for (const char* path : {"Items/Probe", "Items/Wrapped"}) {
+        SceneObject* o = Instantiate(path, Vec3(1, 2, 3), Quat(1, 0, 0, 0), &holder->transform());
+        ASSERT_NE(o, nullptr) << path;
+        const Vec3 seen = o->GetComponent<PlaceProbe>()->atEnable;
+        EXPECT_NEAR(seen.x, 1.0f, 1e-5f) << path;
+        EXPECT_NEAR(seen.z, 3.0f, 1e-5f) << path;
+        EXPECT_NEAR(o->transform().localPosition().x, -9.0f, 1e-5f) << path;
+    }
 }
