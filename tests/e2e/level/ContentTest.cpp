@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -24,6 +25,7 @@
 #include "engine/nav/NavGridArea.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/BlobShadow.h"
 #include "engine/render/MeshRenderer.h"
@@ -552,4 +554,40 @@ TEST(LevelContent, ThePlaySceneGivesTheFirstLevelAPathGraphThatSeesItsObstacles)
     gs->levels[0].Get()->GetComponentsInChildren(characters, false);
     ASSERT_EQ(characters.size(), 1u);
     EXPECT_TRUE(g.IsWalkable(g.CellAt(characters[0]->transform().position())));
+}
+
+TEST(LevelContent, ForestsRegrowOnlyWhereTheCharacterCanReach) {
+    TestWorld world;
+    SceneObject* level = SceneLoader::Instantiate("Levels/Level1");
+    ASSERT_NE(level, nullptr);
+    level->SetActive(true);
+    world.Frames(1);
+    Transform* shore = level->transform().Find("Shore");
+    ASSERT_NE(shore, nullptr);
+    std::vector<Collider*> walls;
+    shore->gameObject().GetComponentsInChildren(walls, true);
+    ASSERT_FALSE(walls.empty());
+
+    // A regrown tree stands anywhere within its spawner's radius; its trunk must stay clear of the
+    // shore walls, or it grows where nobody can fell it and its forest never regrows again.
+    constexpr float kTrunk = 0.35f;
+    std::vector<TreeSpawner*> spawners;
+    level->GetComponentsInChildren(spawners, true);
+    ASSERT_FALSE(spawners.empty());
+    std::vector<Collider*> found;
+    for (TreeSpawner* s : spawners) {
+        const Vec3 c = s->transform().position() + Vec3(0, 1, 0);
+        for (int k = 0; k < 16; ++k) {
+            const float a = static_cast<float>(k) * 6.2831853f / 16.0f;
+            const Vec3 dir(std::cos(a), 0, std::sin(a));
+            for (float d = 0; d <= s->Radius; d += 0.2f) {
+                found.clear();
+                Physics::OverlapSphere(c + dir * d, kTrunk, found);
+                for (Collider* hit : found)
+                    ASSERT_EQ(std::find(walls.begin(), walls.end(), hit), walls.end())
+                        << s->gameObject().name() << " can regrow a tree into the shore wall "
+                        << hit->gameObject().name() << " (" << d << " from its centre)";
+            }
+        }
+    }
 }
