@@ -39,8 +39,8 @@ bool ParseSize(const std::string& text, int& width, int& height, std::string& er
     return true;
 }
 
-bool ParseScreenshots(const std::vector<std::string>& specs, std::vector<Screenshot>& out, std::string& error) {
-    for (const std::string& s : specs) {
+bool ParseScreenshots(const std::vector<std::string>& shotArgs, std::vector<Screenshot>& out, std::string& error) {
+    for (const std::string& s : shotArgs) {
         const size_t at = s.rfind('@');
         char* end = nullptr;
         const double t = at == std::string::npos ? -1 : std::strtod(s.c_str() + at + 1, &end);

@@ -10,6 +10,6 @@ namespace app {
 int RunHost(const HostOptions& options);
 
 bool ParseSize(const std::string& text, int& width, int& height, std::string& error);
-bool ParseScreenshots(const std::vector<std::string>& specs, std::vector<Screenshot>& out, std::string& error);
+bool ParseScreenshots(const std::vector<std::string>& shotArgs, std::vector<Screenshot>& out, std::string& error);
 
 }  // namespace app

@@ -259,15 +259,15 @@ struct AnimatorRun {
         m.behavioursMade = true;
         m.behaviours.assign(c.states.size(), {});
         for (size_t s = 0; s < c.states.size(); ++s) {
-            for (const AnimatorStateBehaviourSpec& spec : c.states[s].behaviours) {
-                auto* b = static_cast<StateBehaviour*>(a.gameObject().AddComponent(*spec.type));
+            for (const AnimatorStateBehaviourDesc& desc : c.states[s].behaviours) {
+                auto* b = static_cast<StateBehaviour*>(a.gameObject().AddComponent(*desc.type));
                 if (!b) continue;
                 NoReferences ctx;
-                for (auto it = spec.fields.begin(); it != spec.fields.end(); ++it) {
-                    const FieldInfo* f = spec.type->FindField(it.key());
+                for (auto it = desc.fields.begin(); it != desc.fields.end(); ++it) {
+                    const FieldInfo* f = desc.type->FindField(it.key());
                     const std::string err = f ? f->load(*b, it.value(), ctx) : "unknown field";
                     if (!err.empty())
-                        Log::Error("{}: state {} behaviour {}.{}: {}", c.path, c.states[s].name, spec.type->name,
+                        Log::Error("{}: state {} behaviour {}.{}: {}", c.path, c.states[s].name, desc.type->name,
                                    it.key(), err);
                 }
                 m.behaviours[s].emplace_back(b);

@@ -106,14 +106,14 @@ struct Parser {
                         if (!info) return Fail(bat + ".type", "unknown component type \"" + type + "\"");
                         if (!info->IsA(StateBehaviour::StaticType()) || !info->create)
                             return Fail(bat + ".type", "\"" + type + "\" is not a state behaviour");
-                        AnimatorStateBehaviourSpec spec;
-                        spec.type = info;
-                        spec.fields = e;
-                        spec.fields.erase("type");
-                        for (auto f = spec.fields.begin(); f != spec.fields.end(); ++f)
+                        AnimatorStateBehaviourDesc desc;
+                        desc.type = info;
+                        desc.fields = e;
+                        desc.fields.erase("type");
+                        for (auto f = desc.fields.begin(); f != desc.fields.end(); ++f)
                             if (!info->FindField(f.key()))
                                 return Fail(bat + "." + f.key(), "unknown field of " + type);
-                        st.behaviours.push_back(std::move(spec));
+                        st.behaviours.push_back(std::move(desc));
                     }
                 } else {
                     return Fail(at, "unknown field \"" + k + "\"");

@@ -60,7 +60,7 @@ struct AnimatorTransition {
     bool canTransitionToSelf = false;
 };
 
-struct AnimatorStateBehaviourSpec {
+struct AnimatorStateBehaviourDesc {
     const TypeInfo* type = nullptr;
     Json fields;  ///< the entry without "type"
 };
@@ -71,7 +71,7 @@ struct AnimatorState {
     float speed = 1.0f;
     bool loop = false;
     int speedParameter = -1;
-    std::vector<AnimatorStateBehaviourSpec> behaviours;
+    std::vector<AnimatorStateBehaviourDesc> behaviours;
     std::vector<int> transitions;  ///< indices into the controller's transitions, in file order
     float duration() const { return clip ? clip->duration : 1.0f; }
 };
