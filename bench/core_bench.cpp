@@ -16,43 +16,7 @@
 #include "engine/core/Time.h"
 #include "engine/routine/Routine.h"
 
-// ---- every heap allocation of the program is counted ----
-namespace {
-std::atomic<long long> g_allocations{0};
-
-void* CountedAlloc(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* CountedAlignedAlloc(std::size_t size, std::align_val_t align) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return CountedAlloc(size); }
-void* operator new[](std::size_t size) { return CountedAlloc(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new(std::size_t size, std::align_val_t align) { return CountedAlignedAlloc(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return CountedAlignedAlloc(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "AllocationCounter.h"
 
 namespace bench {
 
@@ -152,18 +116,18 @@ public:
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const long long setupBefore = g_allocations.load();
+    const long long setupBefore = bench::HeapAllocations();
     auto scene = std::make_unique<bench::Scene>();
-    const long long setupAllocs = g_allocations.load() - setupBefore;
+    const long long setupAllocs = bench::HeapAllocations() - setupBefore;
     bench::g_scene = scene.get();
 
     // Allocations over many steady frames, outside the benchmark library's own bookkeeping.
     constexpr int kCountedFrames = 600;
     const long long hooksBefore = scene->HookCalls();
     const long long resumesBefore = scene->Resumes();
-    const long long allocsBefore = g_allocations.load();
+    const long long allocsBefore = bench::HeapAllocations();
     for (int i = 0; i < kCountedFrames; ++i) scene->loop.Frame(bench::kFrameTime);
-    const long long allocs = g_allocations.load() - allocsBefore;
+    const long long allocs = bench::HeapAllocations() - allocsBefore;
     const long long hooks = scene->HookCalls() - hooksBefore;
     const long long resumes = scene->Resumes() - resumesBefore;
     if (hooks != static_cast<long long>(bench::kHooks) * kCountedFrames || resumes == 0) {

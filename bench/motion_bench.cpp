@@ -19,32 +19,7 @@
 #include "engine/nav/PathAgent.h"
 #include "engine/tween/TweenManager.h"
 
-// ---- allocation counting: every allocation of the program goes through here ----------------------
-
-namespace {
-size_t g_allocations = 0;
-}
-
-// GCC cannot see that these replacements pair malloc with free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    ++g_allocations;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "AllocationCounter.h"
 
 namespace {
 
@@ -120,12 +95,12 @@ BENCHMARK(BM_TweensFrame)->Unit(benchmark::kMillisecond);
 
 void BM_TweenAllocations(benchmark::State& state) {
     TweenScene scene;
-    size_t allocations = 0;
+    long long allocations = 0;
     int64_t frames = 0;
     for (auto _ : state) {
-        const size_t before = g_allocations;
+        const long long before = bench::HeapAllocations();
         scene.tweens.Update(kFrame, kFrame);
-        allocations += g_allocations - before;
+        allocations += bench::HeapAllocations() - before;
         ++frames;
     }
     const double perFrame = static_cast<double>(allocations) / static_cast<double>(frames);

@@ -29,9 +29,9 @@
 #include "engine/render/Screen.h"
 #include "game/player/PlayerControl.h"
 
-// ---- every heap allocation of the program is counted ----
+#include "AllocationCounter.h"
+
 namespace {
-std::atomic<long long> g_allocations{0};
 
 // SIM_BENCH_ALLOC_SITES=1 records where the steady frames allocate (call stacks, printed at the end).
 constexpr int kSiteDepth = 8;
@@ -76,41 +76,7 @@ void PrintSites() {
     }
 }
 
-void* CountedAlloc(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    RecordSite();
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* CountedAlignedAlloc(std::size_t size, std::align_val_t align) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    RecordSite();
-    const std::size_t a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
 }  // namespace
-
-void* operator new(std::size_t size) { return CountedAlloc(size); }
-void* operator new[](std::size_t size) { return CountedAlloc(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new(std::size_t size, std::align_val_t align) { return CountedAlignedAlloc(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return CountedAlignedAlloc(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -163,13 +129,13 @@ PlayResult PlayOnce() {
         const double cpu0 = ThreadCpuSeconds();
         while (player.Before(Time::time)) {
             const bool steady = Time::time >= kWarmUp;
-            const long long before = g_allocations.load(std::memory_order_relaxed);
+            const long long before = bench::HeapAllocations();
             const auto t0 = std::chrono::steady_clock::now();
             g_inSteadyFrame = steady;
             loop.Frame(kFrameTime);
             g_inSteadyFrame = false;
             wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            const long long n = g_allocations.load(std::memory_order_relaxed) - before;
+            const long long n = bench::HeapAllocations() - before;
             ++out.frames;
             if (steady) {
                 ++out.steadyFrames;
@@ -224,6 +190,7 @@ int main(int argc, char** argv) {
     sched_setaffinity(0, sizeof one, &one);
 
     g_traceSites = std::getenv("SIM_BENCH_ALLOC_SITES") != nullptr;
+    if (g_traceSites) bench::onAllocation = RecordSite;
     benchmark::RegisterBenchmark("BM_PlayLevel", BM_PlayLevel)
         ->UseManualTime()
         ->Iterations(Runs())
