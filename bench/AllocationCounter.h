@@ -1,9 +1,19 @@
-// Counts every heap allocation of the program by replacing the global operator new and delete.
-// Include it in exactly one source file of a benchmark program.
+// Counts every heap allocation of the program: the C allocation functions are replaced (glibc lets a
+// program define them and forwards to its own __libc_* versions), so operator new, Bullet's aligned
+// allocator and the system libraries are all seen. Include it in exactly one source file of a
+// benchmark program.
 #pragma once
 #include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cerrno>
+#include <cstddef>
+
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void __libc_free(void*);
+}
 
 namespace bench {
 
@@ -18,39 +28,38 @@ inline void CountAllocation() {
     heapAllocations.fetch_add(1, std::memory_order_relaxed);
     if (onAllocation) onAllocation();
 }
-inline void* CountedAlloc(std::size_t size) {
-    CountAllocation();
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-inline void* CountedAlignedAlloc(std::size_t size, std::align_val_t align) {
-    CountAllocation();
-    const std::size_t a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-inline void* CountedAllocNoThrow(std::size_t size) noexcept {
-    CountAllocation();
-    return std::malloc(size ? size : 1);
-}
 }  // namespace detail
 }  // namespace bench
 
-// GCC cannot see that these replacements pair malloc with free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) { return bench::detail::CountedAlloc(size); }
-void* operator new[](std::size_t size) { return bench::detail::CountedAlloc(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return bench::detail::CountedAllocNoThrow(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return bench::detail::CountedAllocNoThrow(size); }
-void* operator new(std::size_t size, std::align_val_t align) { return bench::detail::CountedAlignedAlloc(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return bench::detail::CountedAlignedAlloc(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+extern "C" {
+void* malloc(std::size_t size) {
+    bench::detail::CountAllocation();
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t n, std::size_t size) {
+    bench::detail::CountAllocation();
+    return __libc_calloc(n, size);
+}
+// Growing in place or moving costs the same bookkeeping as a fresh allocation; shrinking or freeing
+// through realloc does not allocate.
+void* realloc(void* p, std::size_t size) {
+    if (size != 0) bench::detail::CountAllocation();
+    return __libc_realloc(p, size);
+}
+void* memalign(std::size_t align, std::size_t size) {
+    bench::detail::CountAllocation();
+    return __libc_memalign(align, size);
+}
+void* aligned_alloc(std::size_t align, std::size_t size) {
+    bench::detail::CountAllocation();
+    return __libc_memalign(align, size);
+}
+int posix_memalign(void** out, std::size_t align, std::size_t size) {
+    bench::detail::CountAllocation();
+    void* p = __libc_memalign(align, size);
+    if (!p) return ENOMEM;
+    *out = p;
+    return 0;
+}
+void free(void* p) { __libc_free(p); }
+}

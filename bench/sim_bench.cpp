@@ -95,6 +95,10 @@ struct PlayResult {
     long long steadyAllocs = 0;
     long long worstFrameAllocs = 0;
     long long allocatingFrames = 0;
+    // Frames in which no scene object was created: pooled objects reused, routines, physics, the HUD.
+    long long reuseFrames = 0;
+    long long reuseAllocs = 0;
+    long long allocatingReuseFrames = 0;
     int wood = 0, stone = 0;  ///< carried at the end, to show the script did play the level
 };
 
@@ -130,6 +134,7 @@ PlayResult PlayOnce() {
         while (player.Before(Time::time)) {
             const bool steady = Time::time >= kWarmUp;
             const long long before = bench::HeapAllocations();
+            const uint64_t createdBefore = loop.objectsCreated();
             const auto t0 = std::chrono::steady_clock::now();
             g_inSteadyFrame = steady;
             loop.Frame(kFrameTime);
@@ -142,6 +147,11 @@ PlayResult PlayOnce() {
                 out.steadyAllocs += n;
                 out.worstFrameAllocs = std::max(out.worstFrameAllocs, n);
                 out.allocatingFrames += n > 0 ? 1 : 0;
+                if (loop.objectsCreated() == createdBefore) {
+                    ++out.reuseFrames;
+                    out.reuseAllocs += n;
+                    out.allocatingReuseFrames += n > 0 ? 1 : 0;
+                }
             }
         }
         out.gameSeconds = Time::time;
@@ -213,6 +223,8 @@ int main(int argc, char** argv) {
     if (g_traceSites) PrintSites();
     std::printf("most allocations in one steady frame: %lld; steady frames that allocate: %lld of %lld\n",
                 g_last.worstFrameAllocs, g_last.allocatingFrames, g_last.steadyFrames);
+    std::printf("steady frames that create no object: %lld, allocating %lld in all, %lld of them allocate\n",
+                g_last.reuseFrames, g_last.reuseAllocs, g_last.allocatingReuseFrames);
     // A shared machine preempts the wall clock; the processor time is what one free core would take.
     std::printf("sim_speed by the wall clock, last run: %.1f\n", g_last.gameSeconds / g_last.wallSeconds);
     std::printf("FIGURE sim_speed %.1f\n", g_last.gameSeconds / g_bestCpu);

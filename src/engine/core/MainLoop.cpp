@@ -199,6 +199,7 @@ void MainLoop::OnComponentDead(Component& c) {
 
 SceneObject* MainLoop::CreateObject(const std::string& name, Transform* parent, bool active) {
     objects_.push_back(std::make_unique<SceneObject>(name));
+    ++objectsCreated_;
     SceneObject* o = objects_.back().get();
     o->SetActiveSilently(active);
     if (parent) {

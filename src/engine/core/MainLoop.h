@@ -57,6 +57,8 @@ public:
     /// Flushes destruction now (the frame does this at its end).
     void FlushDestroyed();
     const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
+    /// Objects created since this loop began (benchmarks tell frames that create from frames that reuse).
+    uint64_t objectsCreated() const { return objectsCreated_; }
 
     SceneObject* Find(std::string_view name) const;
     SceneObject* FindWithTag(std::string_view tag) const;
@@ -124,6 +126,7 @@ private:
     bool PerformSceneLoad();
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
+    uint64_t objectsCreated_ = 0;
     std::vector<SceneObject*> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;
     std::vector<Component*> hooks_[3];  // physics step, frame, after frame
