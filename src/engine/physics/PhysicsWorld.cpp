@@ -7,6 +7,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
@@ -20,6 +21,15 @@
 
 namespace engine {
 namespace physics_detail {
+
+// Bullet allocates a broadphase proxy each time an object enters the world and a pair cache for every
+// new contact between compound bodies; pooled items come and go all level, so its blocks are recycled.
+// Installed before main, ahead of any Bullet allocation; the sanitizers keep Bullet on the plain heap.
+#if !defined(__SANITIZE_ADDRESS__)
+void* BulletAllocate(size_t size) { return BlockPool::AllocateSized(size); }
+void BulletRelease(void* block) { BlockPool::ReleaseSized(block); }
+const bool kBulletPooled = (btAlignedAllocSetCustom(&BulletAllocate, &BulletRelease), true);
+#endif
 
 struct BodyState;
 
@@ -54,6 +64,7 @@ struct RawShape {
 };
 
 struct ColliderState : Entry {
+    ENGINE_POOLED_ALLOCATION
     Collider* collider = nullptr;
     Transform* transform = nullptr;
     uint32_t id = 0;
@@ -72,15 +83,16 @@ struct ColliderState : Entry {
 };
 
 struct BodyState : Entry {
+    ENGINE_POOLED_ALLOCATION
     Rigidbody* rb = nullptr;
     Transform* transform = nullptr;
     size_t index = 0;
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
     /// Non-trigger colliders forming the shape, in compound child order.
-    std::vector<ColliderState*> parts;
+    std::vector<ColliderState*, PoolAllocator<ColliderState*>> parts;
     /// Every collider that moves with this body (parts and own objects).
-    std::vector<ColliderState*> attached;
+    std::vector<ColliderState*, PoolAllocator<ColliderState*>> attached;
     bool direct = false;
     bool dying = false;
     bool partsMoved = false;
@@ -215,7 +227,9 @@ struct PhysicsWorld::Impl {
 
     std::vector<std::unique_ptr<ColliderState>> colliders;
     std::vector<std::unique_ptr<BodyState>> bodies;
-    std::unordered_map<uint32_t, ColliderState*> byId;
+    std::unordered_map<uint32_t, ColliderState*, std::hash<uint32_t>, std::equal_to<uint32_t>,
+                       PoolAllocator<std::pair<const uint32_t, ColliderState*>>>
+        byId;
     uint32_t nextId = 0;
 
     struct Pair {
@@ -233,6 +247,9 @@ struct PhysicsWorld::Impl {
     std::vector<Pair> current;
     std::vector<Event> events;
     std::vector<Ref<Component>> receivers;
+    // Kept between calls so queries and body changes of pooled objects do not allocate.
+    std::vector<ColliderState*> overlapFound;
+    std::vector<Collider*> collidersBelow;
 
     // ---------------------------------------------------------------------------------------------
     // Attachment
@@ -834,9 +851,12 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
     }
     // Colliders below that were static (or belonged to a body further up) now move with this one.
     std::vector<Collider*> below;
+    below.swap(w.collidersBelow);
+    below.clear();
     rb.gameObject().GetComponentsInChildren<Collider>(below, false);
     for (Collider* c : below)
         if (ColliderState* s = c->physicsState(); s && s->owner == &w) w.Reattach(*s, false);
+    below.swap(w.collidersBelow);
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody& rb) {
@@ -847,8 +867,12 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     // Out of Bullet first: the colliders below take their shapes with them.
     if (b->body->isInWorld()) w.world.removeRigidBody(b->body.get());
     b->dying = true;
-    const std::vector<ColliderState*> attached = b->attached;
-    for (ColliderState* s : attached) w.Reattach(*s, true);
+    // Each reattachment takes its collider off this dying body's list, so walk the list's front.
+    while (!b->attached.empty()) {
+        const size_t left = b->attached.size();
+        w.Reattach(*b->attached.front(), true);
+        if (b->attached.size() >= left) break;
+    }
     rb.BindPhysics(nullptr, nullptr);
     const size_t idx = b->index;
     if (idx + 1 != w.bodies.size()) {
@@ -906,7 +930,7 @@ int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::vector<Co
     struct Callback final : btCollisionWorld::ContactResultCallback {
         uint32_t mask = 0;
         const btCollisionObject* probe = nullptr;
-        std::vector<ColliderState*> found;
+        std::vector<ColliderState*>* found = nullptr;
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0;
         }
@@ -916,17 +940,20 @@ int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::vector<Co
             const bool probeFirst = w0->getCollisionObject() == probe;
             ColliderState* s = Resolve(EntryOf(probeFirst ? w1->getCollisionObject() : w0->getCollisionObject()),
                                        probeFirst ? i1 : i0);
-            if (s && ((mask >> static_cast<unsigned>(s->layer)) & 1u)) found.push_back(s);
+            if (s && ((mask >> static_cast<unsigned>(s->layer)) & 1u)) found->push_back(s);
             return 0;
         }
     } cb;
+    std::vector<ColliderState*>& found = w.overlapFound;
+    found.clear();
     cb.mask = mask;
     cb.probe = &probe;
+    cb.found = &found;
     w.world.contactTest(&probe, cb);
     // Registration order, so the same scene always answers in the same order.
-    std::sort(cb.found.begin(), cb.found.end(), [](const ColliderState* a, const ColliderState* b) { return a->id < b->id; });
-    cb.found.erase(std::unique(cb.found.begin(), cb.found.end()), cb.found.end());
-    for (ColliderState* s : cb.found) out.push_back(s->collider);
+    std::sort(found.begin(), found.end(), [](const ColliderState* a, const ColliderState* b) { return a->id < b->id; });
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    for (ColliderState* s : found) out.push_back(s->collider);
     return static_cast<int>(out.size());
 }
 

@@ -1,0 +1,63 @@
+#include "engine/core/BlockPool.h"
+
+#include <cstdint>
+#include <new>
+
+namespace engine::BlockPool {
+namespace {
+
+constexpr std::size_t kGrain = 16;
+constexpr std::size_t kClasses = kMaxPooled / kGrain;
+constexpr std::size_t kHeader = 16;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+thread_local FreeBlock* t_free[kClasses] = {};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+
+std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kGrain; }
+
+}  // namespace
+
+void* Allocate(std::size_t size) {
+    const std::size_t c = ClassOf(size);
+    if (!kPooled || c >= kClasses) return ::operator new(size);
+    if (FreeBlock* b = t_free[c]) {
+        t_free[c] = b->next;
+        return b;
+    }
+    return ::operator new((c + 1) * kGrain);
+}
+
+void Release(void* block, std::size_t size) noexcept {
+    if (!block) return;
+    const std::size_t c = ClassOf(size);
+    if (!kPooled || c >= kClasses) {
+        ::operator delete(block);
+        return;
+    }
+    auto* b = static_cast<FreeBlock*>(block);
+    b->next = t_free[c];
+    t_free[c] = b;
+}
+
+void* AllocateSized(std::size_t size) {
+    auto* raw = static_cast<unsigned char*>(Allocate(size + kHeader));
+    *reinterpret_cast<std::size_t*>(raw) = size;
+    return raw + kHeader;
+}
+
+void ReleaseSized(void* block) noexcept {
+    if (!block) return;
+    unsigned char* raw = static_cast<unsigned char*>(block) - kHeader;
+    Release(raw, *reinterpret_cast<std::size_t*>(raw) + kHeader);
+}
+
+}  // namespace engine::BlockPool
