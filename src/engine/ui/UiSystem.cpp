@@ -198,11 +198,10 @@ void UiSystem::Build() {
     list_.Clear();
 
     Camera* camera = Camera::main();
-    struct Entry {
-        Canvas* canvas;
-        float depth;
-    };
-    std::vector<Entry> world, screen;
+    std::vector<DrawEntry>& world = drawWorld_;
+    std::vector<DrawEntry>& screen = drawScreen_;
+    world.clear();
+    screen.clear();
     for (Canvas* c : canvases_) {
         if (!c->isActiveAndEnabled() || !IsRootCanvas(*c)) continue;
         if (c->isScreenSpace()) {
@@ -213,29 +212,38 @@ void UiSystem::Build() {
         }
     }
     // World canvases far to near, then screen canvases by sorting order, each drawn over the last.
-    std::stable_sort(world.begin(), world.end(), [](const Entry& a, const Entry& b) { return a.depth > b.depth; });
-    std::stable_sort(screen.begin(), screen.end(),
-                     [](const Entry& a, const Entry& b) { return a.canvas->sortingOrder < b.canvas->sortingOrder; });
+    // Insertion sorts: stable without a buffer, and nearly sorted already from one frame to the next.
+    for (size_t i = 1; i < world.size(); ++i)
+        for (size_t j = i; j > 0 && world[j].depth > world[j - 1].depth; --j) std::swap(world[j], world[j - 1]);
+    for (size_t i = 1; i < screen.size(); ++i)
+        for (size_t j = i; j > 0 && screen[j].canvas->sortingOrder < screen[j - 1].canvas->sortingOrder; --j)
+            std::swap(screen[j], screen[j - 1]);
     WalkState state;
     state.mode = WalkState::Mode::Build;
     state.camera = camera;
-    for (const Entry& e : world) Walk(e.canvas->gameObject(), state, 1, true, true);
+    for (const DrawEntry& e : world) Walk(e.canvas->gameObject(), state, 1, true, true);
     state.camera = nullptr;
-    for (const Entry& e : screen) Walk(e.canvas->gameObject(), state, 1, true, true);
+    for (const DrawEntry& e : screen) Walk(e.canvas->gameObject(), state, 1, true, true);
 }
 
 // ---- pointer ----
 
 Graphic* UiSystem::Raycast(Vec2 point) {
+    // Swapped out while walking, in case a walk ever tests the pointer again; kept for the next press.
     std::vector<Canvas*> screen;
+    screen.swap(raycastScratch_);
+    screen.clear();
     for (Canvas* c : canvases_)
         if (c->isActiveAndEnabled() && c->isScreenSpace() && IsRootCanvas(*c)) screen.push_back(c);
-    std::stable_sort(screen.begin(), screen.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    // A handful of canvases: an insertion sort keeps equal orders as they were without a buffer.
+    for (size_t i = 1; i < screen.size(); ++i)
+        for (size_t j = i; j > 0 && screen[j]->sortingOrder < screen[j - 1]->sortingOrder; --j)
+            std::swap(screen[j], screen[j - 1]);
     WalkState state;
     state.mode = WalkState::Mode::Raycast;
     state.point = point;
     for (Canvas* c : screen) Walk(c->gameObject(), state, 1, true, true);
+    screen.swap(raycastScratch_);
     return state.hit;
 }
 

@@ -73,7 +73,13 @@ private:
     UiDrawList list_;
     UiMesh mesh_;
     std::vector<Canvas*> canvases_;
-    std::vector<Canvas*> layoutScratch_;  ///< Layout's walk over the canvases
+    std::vector<Canvas*> layoutScratch_;   ///< Layout's walk over the canvases
+    std::vector<Canvas*> raycastScratch_;  ///< Pointer tests' screen canvases, in drawing order
+    struct DrawEntry {
+        Canvas* canvas;
+        float depth;
+    };
+    std::vector<DrawEntry> drawWorld_, drawScreen_;  ///< Drawing order of the last built frame
     std::vector<Pointer> pointers_;
     std::vector<Vec3> projected_;
     bool fontTried_ = false;

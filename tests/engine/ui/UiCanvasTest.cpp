@@ -241,6 +241,42 @@ TEST_F(UiCanvasTest, PointerOverControlSkipsFadedBlockedAndInactiveControls) {
     EXPECT_FALSE(EventSystem::IsPointerOverControl());
 }
 
+TEST_F(UiCanvasTest, APressGoesToTheCanvasDrawnOnTop) {
+    // Three full-screen buttons on three canvases; the file order is not the drawing order.
+    auto canvas = [](const char* name, int order, int arg) {
+        return std::string(R"({"name": ")") + name + R"(", "components": [{"type": "Canvas", "sortingOrder": )" +
+               std::to_string(order) + R"(}, {"type": "RectTransform"}], "children": [
+          {"name": "b", "components": [{"type": "RectTransform", "sizeDelta": [750, 1334]}, {"type": "Image"},
+            {"type": "Button", "onClick": "ClickRecorder.Choose", "arg": )" +
+               std::to_string(arg) + "}]}]}";
+    };
+    struct Case {
+        const char* what;
+        int orders[3];
+        int chosen;
+    };
+    const Case cases[] = {
+        {"highest last", {0, 1, 2}, 3},
+        {"highest first", {2, 1, 0}, 1},
+        {"highest in the middle", {-1, 5, 3}, 2},
+        {"equal orders: the later canvas is drawn over the earlier", {4, 4, 1}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestWorld w;
+        LoadResult r = w.LoadJson("{\"objects\": [" + canvas("A", c.orders[0], 1) + ", " + canvas("B", c.orders[1], 2) +
+                                  ", " + canvas("C", c.orders[2], 3) +
+                                  R"(, {"name": "Game", "components": [{"type": "ClickRecorder"}]}]})");
+        ASSERT_TRUE(r.ok()) << r.Message();
+        w.Frame();
+        Input::InjectTouch(1, TouchPhase::Began, {375, 667});
+        w.Frame();
+        Input::InjectTouch(1, TouchPhase::Ended, {375, 667});
+        w.Frame();
+        EXPECT_EQ(w.loop().Find("Game")->GetComponent<ClickRecorder>()->chosen, std::vector<int>{c.chosen});
+    }
+}
+
 TEST_F(UiCanvasTest, ButtonClickCallsTheBoundHandlerWithItsArgument) {
     Load(kHud);
     world.Frame();
