@@ -65,8 +65,11 @@ TEST(InputScriptTest, DragPressesAtCentreMovesHoldsAndLifts) {
         Input::BeginFrame();
         if (Input::touchCount() > 0) {
             phases.push_back(Input::GetTouch(0).phase);
-            if (frame == 0) EXPECT_EQ(Input::GetTouch(0).position, engine::Vec2(375, 667));
-            if (frame == 1) EXPECT_EQ(Input::GetTouch(0).position, engine::Vec2(375, 817));
+            if (frame == 0) {
+                EXPECT_EQ(Input::GetTouch(0).position, engine::Vec2(375, 667));
+            } else if (frame == 1) {
+                EXPECT_EQ(Input::GetTouch(0).position, engine::Vec2(375, 817));
+            }
         }
     }
     EXPECT_EQ(phases, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Moved, TouchPhase::Stationary,

@@ -326,10 +326,12 @@ TEST(LevelContent, DropTemplatesCarryTheTagsThePickupTriggerAccepts) {
         ASSERT_NE(o, nullptr);
         EXPECT_EQ(o->tag(), d.tag);
         EXPECT_TRUE(d.has(*o));
-        if (d.collider) EXPECT_NE(o->GetComponent<Collider>(), nullptr);
-        // A carried piece must never become a pickup again inside the character's own trigger.
-        if (!d.collider)
-            if (Collider* c = o->GetComponent<Collider>()) EXPECT_FALSE(c->enabled());
+        if (d.collider) {
+            EXPECT_NE(o->GetComponent<Collider>(), nullptr);
+        } else if (Collider* c = o->GetComponent<Collider>()) {
+            // A carried piece must never become a pickup again inside the character's own trigger.
+            EXPECT_FALSE(c->enabled());
+        }
     }
 }
 
@@ -421,10 +423,12 @@ TEST(LevelContent, TheFirstLevelHoldsForestsOfEveryKindRockFieldsAndTheCharacter
     ASSERT_NE(body, nullptr);
     std::vector<Collider*> all;
     level->GetComponentsInChildren(all, true);
-    for (Collider* c : all)
-        if (!c->transform().IsChildOf(characters[0]->transform()))
+    for (Collider* c : all) {
+        if (!c->transform().IsChildOf(characters[0]->transform())) {
             EXPECT_NE(c->gameObject().layer(), body->gameObject().layer())
                 << c->gameObject().name() << " shares the layer of the character's body";
+        }
+    }
 
     // The ground the character walks on.
     bool terrain = false;
@@ -546,10 +550,11 @@ TEST(LevelContent, ThePlaySceneGivesTheFirstLevelAPathGraphThatSeesItsObstacles)
     // The walls along the shore.
     Transform* shore = gs->levels[0].Get()->transform().Find("Shore");
     ASSERT_NE(shore, nullptr);
-    for (Transform* w : shore->children())
-        if (g.IsOnGrid(w->position()))
-            EXPECT_FALSE(g.IsWalkable(g.CellAt(w->position())))
-                << "the shore wall " << w->gameObject().name();
+    for (Transform* w : shore->children()) {
+        if (g.IsOnGrid(w->position())) {
+            EXPECT_FALSE(g.IsWalkable(g.CellAt(w->position()))) << "the shore wall " << w->gameObject().name();
+        }
+    }
     std::vector<PlayerControl*> characters;
     gs->levels[0].Get()->GetComponentsInChildren(characters, false);
     ASSERT_EQ(characters.size(), 1u);
