@@ -1,5 +1,6 @@
 #include "engine/core/BlockPool.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -24,6 +25,26 @@ constexpr bool kPooled = true;
 
 std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kGrain; }
 
+// An empty list is refilled with a slab of blocks at once (up to 16 KiB of them), so a growing
+// population of objects costs one heap allocation per slab rather than one per object. Slabs are
+// never handed back: their blocks live on in the lists.
+constexpr std::size_t kSlabBytes = 16384;
+constexpr std::size_t kMaxSlabBlocks = 64;
+
+FreeBlock* Refill(std::size_t c) {
+    const std::size_t block = (c + 1) * kGrain;
+    const std::size_t count = std::max<std::size_t>(1, std::min(kMaxSlabBlocks, kSlabBytes / block));
+    auto* slab = static_cast<unsigned char*>(::operator new(block * count));
+    FreeBlock* head = nullptr;
+    for (std::size_t i = count; i-- > 1;) {
+        auto* b = reinterpret_cast<FreeBlock*>(slab + i * block);
+        b->next = head;
+        head = b;
+    }
+    t_free[c] = head;
+    return reinterpret_cast<FreeBlock*>(slab);
+}
+
 }  // namespace
 
 void* Allocate(std::size_t size) {
@@ -33,7 +54,7 @@ void* Allocate(std::size_t size) {
         t_free[c] = b->next;
         return b;
     }
-    return ::operator new((c + 1) * kGrain);
+    return Refill(c);
 }
 
 void Release(void* block, std::size_t size) noexcept {

@@ -1,11 +1,13 @@
 #pragma once
 #include <cstddef>
+#include <new>
 
 namespace engine {
 
 /// Small blocks recycled through per-size free lists, so objects that come and go every few frames
 /// (routine frames, physics bookkeeping, Bullet's proxies and pair caches) stop costing heap
-/// allocations once the lists are warm. Blocks are rounded up to 16 bytes and 16-byte aligned;
+/// allocations once the lists are warm, and objects that only grow in number (scene objects and
+/// their components) take their memory in slabs. Blocks are rounded up to 16 bytes and 16-byte aligned;
 /// larger ones than the last class go to the heap as they are. Lists are per thread: a block freed on
 /// another thread simply joins that thread's list. Under the address sanitizer every block is a plain
 /// heap allocation, so the sanitizer still sees each lifetime.
@@ -25,10 +27,12 @@ void ReleaseSized(void* block) noexcept;
 
 }  // namespace BlockPool
 
-/// Class-level operator new and delete through the block pool.
-#define ENGINE_POOLED_ALLOCATION                                                                          \
-    static void* operator new(std::size_t size) { return ::engine::BlockPool::Allocate(size); }          \
-    static void operator delete(void* p, std::size_t size) noexcept { ::engine::BlockPool::Release(p, size); }
+/// Class-level operator new and delete through the block pool (over-aligned classes keep the heap).
+#define ENGINE_POOLED_ALLOCATION                                                                            \
+    static void* operator new(std::size_t size) { return ::engine::BlockPool::Allocate(size); }            \
+    static void operator delete(void* p, std::size_t size) noexcept { ::engine::BlockPool::Release(p, size); } \
+    static void* operator new(std::size_t size, std::align_val_t a) { return ::operator new(size, a); }    \
+    static void operator delete(void* p, std::size_t, std::align_val_t a) noexcept { ::operator delete(p, a); }
 
 /// A standard allocator over the block pool, for node-based containers.
 template <class T>

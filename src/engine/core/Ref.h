@@ -3,12 +3,16 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
+
 namespace engine {
 
 /// Base of everything a Ref can point at (scene objects and components). Each live object owns a slot
 /// in a process-wide table; destroying it bumps the slot's generation, so old Refs read as none at once.
 class Object {
 public:
+    // Levels create objects and components all the time (pickups, stacks, effects): slab memory.
+    ENGINE_POOLED_ALLOCATION
     Object();
     virtual ~Object();
     Object(const Object&) = delete;

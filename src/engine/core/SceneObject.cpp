@@ -91,7 +91,7 @@ void SceneObject::RefreshActiveInHierarchy(bool runHooks) {
     }
     // Hooks of children may reparent. Refreshing twice changes nothing, so a changed list is walked
     // again from the start rather than copied (pooled objects come and go every frame).
-    const std::vector<Transform*>& kids = transform_->children();
+    const Transform::ChildList& kids = transform_->children();
     for (size_t i = 0; i < kids.size();) {
         Transform* k = kids[i];
         const size_t count = kids.size();

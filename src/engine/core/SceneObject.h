@@ -62,7 +62,8 @@ public:
     template <typename T>
     T* GetComponentInParent() const;
 
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    using ComponentList = std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
+    const ComponentList& components() const { return components_; }
 
     // ---- used by the runtime ----
     bool destroyed() const { return destroyed_; }
@@ -85,7 +86,7 @@ private:
     bool persistent_ = false;
     bool destroyed_ = false;
     Transform* transform_ = nullptr;
-    std::vector<std::unique_ptr<Component>> components_;
+    ComponentList components_;
 };
 
 // ---- templates ----

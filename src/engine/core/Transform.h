@@ -55,7 +55,8 @@ public:
     void SetParent(Transform* newParent, bool keepWorld = true);
     int childCount() const { return static_cast<int>(children_.size()); }
     Transform* GetChild(int index) const;
-    const std::vector<Transform*>& children() const { return children_; }
+    using ChildList = std::vector<Transform*, PoolAllocator<Transform*>>;
+    const ChildList& children() const { return children_; }
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);
     void SetAsFirstSibling() { SetSiblingIndex(0); }
@@ -79,7 +80,7 @@ private:
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    ChildList children_;
     mutable Mat4 world_{1.0f};
     mutable bool dirty_ = true;
     uint64_t changeStamp_ = 0;

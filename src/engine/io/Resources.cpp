@@ -13,6 +13,7 @@ std::string g_root;
 struct Cached {
     bool ok = false;
     Json json;
+    std::string file;
     std::string error;
 };
 std::map<std::string, Cached, std::less<>>& Cache() {
@@ -128,12 +129,15 @@ bool Resources::ParseJson(const std::string& text, const std::string& fileName, 
     }
 }
 
-const Json* Resources::LoadJson(std::string_view path, std::string* error) {
+const Json* Resources::LoadJson(std::string_view path, std::string* error) { return LoadJson(path, error, nullptr); }
+
+const Json* Resources::LoadJson(std::string_view path, std::string* error, const std::string** fileOut) {
     auto& cache = Cache();
     auto it = cache.find(path);
     if (it == cache.end()) {
         Cached c;
-        const std::string file = Find(path, ".json");
+        c.file = Find(path, ".json");
+        const std::string& file = c.file;
         std::string text;
         if (file.empty()) {
             c.error = Root() + "/resources/" + std::string(path) + ".json: resource not found";
@@ -148,6 +152,7 @@ const Json* Resources::LoadJson(std::string_view path, std::string* error) {
         if (error) *error = it->second.error;
         return nullptr;
     }
+    if (fileOut) *fileOut = &it->second.file;
     return &it->second.json;
 }
 

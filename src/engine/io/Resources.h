@@ -19,6 +19,8 @@ public:
 
     /// Parsed JSON of assets/resources/<path>.json, or nullptr with `error` naming the file and position.
     static const Json* LoadJson(std::string_view path, std::string* error = nullptr);
+    /// The same, also naming the file it was read from (kept with the cached document).
+    static const Json* LoadJson(std::string_view path, std::string* error, const std::string** file);
     /// Raw text of a text resource (assets/resources/<path>.json or .txt); false with `error` when missing.
     static bool LoadText(std::string_view path, std::string& out, std::string* error = nullptr);
     /// Full file path of assets/resources/<path><extension>, "" when there is none.

@@ -1,6 +1,8 @@
 #include "engine/io/SceneLoader.h"
 
 #include <set>
+#include <span>
+#include <vector>
 
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
@@ -28,7 +30,8 @@ struct PendingRef {
 /// One file's references, resolved once all its objects exist.
 class FileContext final : public LoadContext {
 public:
-    FileContext(std::string file, std::vector<std::string>& errors) : file_(std::move(file)), errors_(errors) {}
+    /// `file` must outlive the context (it is the loader's own argument).
+    FileContext(const std::string& file, std::vector<std::string>& errors) : file_(file), errors_(errors) {}
 
     void AddReference(const std::string& path, std::function<bool(SceneObject*)> assign) override {
         refs_.push_back({path, Where(), std::move(assign)});
@@ -100,7 +103,7 @@ private:
         return nullptr;
     }
 
-    std::string file_;
+    const std::string& file_;
     std::vector<std::string>& errors_;
     const std::string* whereObject_ = nullptr;
     const std::string* whereType_ = nullptr;
@@ -293,21 +296,51 @@ SceneObject* Builder::Build(const Json& doc, Transform* parent, FileContext& ctx
     return o;
 }
 
+/// A vector borrowed for one call and handed back with its capacity kept: loading runs for every
+/// copy of a template, and a copy's hooks may load further copies while the outer one is borrowed.
+template <class T>
+class Scratch {
+public:
+    Scratch() {
+        auto& spares = Spares();
+        if (!spares.empty()) {
+            v_ = std::move(spares.back());
+            spares.pop_back();
+        }
+    }
+    ~Scratch() {
+        v_.clear();
+        Spares().push_back(std::move(v_));
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    std::vector<T>& operator*() { return v_; }
+    std::vector<T>* operator->() { return &v_; }
+
+private:
+    static std::vector<std::vector<T>>& Spares() {
+        thread_local std::vector<std::vector<T>> spares;
+        return spares;
+    }
+    std::vector<T> v_;
+};
+
 void CollectPreOrder(SceneObject* o, std::vector<SceneObject*>& out) {
     out.push_back(o);
     for (Transform* c : o->transform().children()) CollectPreOrder(&c->gameObject(), out);
 }
 
 /// Turns built objects live in file order: each component's OnCreate then OnEnable before the next.
-void Activate(MainLoop& loop, const std::vector<SceneObject*>& roots, const std::vector<bool>& rootActive) {
-    std::vector<SceneObject*> order;
-    for (SceneObject* r : roots) CollectPreOrder(r, order);
-    std::vector<Ref<SceneObject>> refs(order.begin(), order.end());
+void Activate(MainLoop& loop, std::span<SceneObject* const> roots, std::span<const char> rootActive) {
+    Scratch<SceneObject*> order;
+    for (SceneObject* r : roots) CollectPreOrder(r, *order);
+    Scratch<Ref<SceneObject>> refs;
+    refs->assign(order->begin(), order->end());
     for (size_t i = 0; i < roots.size(); ++i) {
-        roots[i]->SetActiveSilently(rootActive[i]);
+        roots[i]->SetActiveSilently(rootActive[i] != 0);
         roots[i]->RefreshActiveInHierarchy(false);
     }
-    for (auto& r : refs) {
+    for (auto& r : *refs) {
         SceneObject* o = r.Get();
         if (!o || !o->activeInHierarchy()) continue;
         for (size_t i = 0; i < o->components().size(); ++i) {
@@ -319,7 +352,7 @@ void Activate(MainLoop& loop, const std::vector<SceneObject*>& roots, const std:
     }
 }
 
-LoadResult Finish(MainLoop& loop, FileContext& ctx, std::vector<SceneObject*> roots, std::vector<bool> rootActive) {
+LoadResult Finish(MainLoop& loop, FileContext& ctx, std::span<SceneObject* const> roots, std::span<const char> rootActive) {
     ctx.Resolve();
     LoadResult result;
     result.errors = ctx.errors();
@@ -379,12 +412,12 @@ LoadResult SceneLoader::LoadSceneJson(MainLoop& loop, const Json& doc, const std
         if (k.key() != "objects" && k.key() != "name") errors.push_back(fileName + ": unknown field \"" + k.key() + "\"");
     Builder b(loop);
     std::vector<SceneObject*> roots;
-    std::vector<bool> rootActive;
+    std::vector<char> rootActive;
     for (const Json& od : doc["objects"]) {
         SceneObject* o = b.Build(od, nullptr, ctx, "", 0);
         if (!o) continue;
         roots.push_back(o);
-        rootActive.push_back(o->activeSelf());
+        rootActive.push_back(o->activeSelf() ? 1 : 0);
         o->SetActiveSilently(false);
     }
     ctx.sceneRoots = roots;
@@ -421,20 +454,24 @@ LoadResult InstantiatePlaced(const Json& object, const std::string& fileName, Tr
         o->transform().SetRotation(place->rotation);
     }
     ctx.templateRoot = o;
-    LoadResult r = Finish(loop, ctx, {o}, {active});
+    SceneObject* const roots[] = {o};
+    const char rootActive[] = {active ? char{1} : char{0}};
+    LoadResult r = Finish(loop, ctx, roots, rootActive);
     if (r.ok()) out = o;
     return r;
 }
 
 SceneObject* InstantiateResource(std::string_view templatePath, Transform* parent, const Placement* place) {
     std::string err;
-    const Json* doc = Resources::LoadJson(templatePath, &err);
+    const std::string* file = nullptr;
+    const Json* doc = Resources::LoadJson(templatePath, &err, &file);
     if (!doc) {
         Log::Error("cannot instantiate \"{}\": {}", templatePath, err);
         return nullptr;
     }
     SceneObject* out = nullptr;
-    LoadResult r = InstantiatePlaced(*doc, Resources::Find(templatePath, ".json"), parent, place, out);
+    // The file as found when the template was first read: no look-up on disk for every copy.
+    LoadResult r = InstantiatePlaced(*doc, *file, parent, place, out);
     if (!r.ok()) {
         for (const auto& e : r.errors) Log::Error("{}", e);
         return nullptr;

@@ -109,7 +109,7 @@ bool G::ScreenUpTouchBan(engine::Vec2 touchPos, float screenTop) {
 }
 
 void G::CleanContentContainer(engine::Transform& container) {
-    const std::vector<engine::Transform*> children = container.children();
+    const engine::Transform::ChildList children = container.children();
     for (engine::Transform* child : children) engine::Destroy(&child->gameObject());
 }
 
