@@ -124,7 +124,7 @@ std::string FieldCodec<std::shared_ptr<Material>>::Read(std::shared_ptr<Material
         return {};
     }
     if (j.is_string()) {
-        v = Material::Load(j.get<std::string>(), &error);
+        v = Material::Load(j.get_ref<const std::string&>(), &error);
         return v ? std::string() : error;
     }
     if (j.is_object()) {
