@@ -177,6 +177,8 @@ struct RenderSystem::Gpu {
     Stream sprites, uiStream;
     std::vector<SpriteVertex> spriteVertices;
     std::vector<uint32_t> spriteIndices;
+    std::vector<Camera*> frameCameras;
+    std::vector<std::pair<float, const Renderer*>> frameTransparent;
 
     struct Texture {
         GLuint id = 0;
@@ -508,8 +510,11 @@ void RenderSystem::Draw() {
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
-    std::vector<Camera*> cams = cameras_;
-    std::stable_sort(cams.begin(), cams.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    // Kept between frames, and sorted without a buffer (a camera or two; stable for equal depths).
+    std::vector<Camera*>& cams = g.frameCameras;
+    cams.assign(cameras_.begin(), cameras_.end());
+    for (size_t i = 1; i < cams.size(); ++i)
+        for (size_t j = i; j > 0 && cams[j]->depth < cams[j - 1]->depth; --j) std::swap(cams[j], cams[j - 1]);
     if (cams.empty()) {
         glClearColor(0.1f, 0.1f, 0.12f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -595,7 +600,8 @@ void RenderSystem::Draw() {
         glDisable(GL_BLEND);
         glFrontFace(GL_CW);  // front faces are clockwise on screen
         glCullFace(GL_BACK);
-        std::vector<std::pair<float, const Renderer*>> transparent;
+        std::vector<std::pair<float, const Renderer*>>& transparent = g.frameTransparent;
+        transparent.clear();
         for (const Renderer* r : renderers_) {
             const Material* m = r->drawMaterial();
             if (m && m->transparent) {
@@ -653,8 +659,10 @@ void RenderSystem::Draw() {
         glDisable(GL_POLYGON_OFFSET_FILL);
 
         // Transparent objects far to near, depth-tested against the opaque scene.
-        std::stable_sort(transparent.begin(), transparent.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        // Insertion sort: stable without a buffer, and close to sorted from one frame to the next.
+        for (size_t i = 1; i < transparent.size(); ++i)
+            for (size_t j = i; j > 0 && transparent[j].first > transparent[j - 1].first; --j)
+                std::swap(transparent[j], transparent[j - 1]);
         if (!transparent.empty()) {
             glUseProgram(g.lit.id());
             for (const auto& [d, r] : transparent) drawRenderer(r);

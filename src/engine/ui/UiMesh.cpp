@@ -51,8 +51,18 @@ struct Piece {
     Vec2 stMin, stMax;
 };
 
+// At most the nine parts of a sliced sprite; kept on the stack because the HUD is rebuilt every frame.
+struct Pieces {
+    Piece items[9];
+    int count = 0;
+    void clear() { count = 0; }
+    void push_back(const Piece& p) { items[count++] = p; }
+    const Piece* begin() const { return items; }
+    const Piece* end() const { return items + count; }
+};
+
 void SlicedPieces(const UiRect& rect, const UiSprite& sprite, float unitsPerPixel, bool sliced,
-                  std::vector<Piece>& out) {
+                  Pieces& out) {
     out.clear();
     if (!sliced || !sprite.HasBorder()) {
         out.push_back({rect.min(), rect.max(), {0, 0}, {1, 1}});
@@ -83,7 +93,7 @@ void SlicedPieces(const UiRect& rect, const UiSprite& sprite, float unitsPerPixe
         }
 }
 
-void EmitPieces(UiMesh& out, const std::vector<Piece>& pieces, const UiSprite& sprite, uint32_t rgba) {
+void EmitPieces(UiMesh& out, const Pieces& pieces, const UiSprite& sprite, uint32_t rgba) {
     for (const Piece& p : pieces)
         out.AddQuad(p.min, p.max, SpriteUv(sprite, p.stMin.x, p.stMin.y), SpriteUv(sprite, p.stMax.x, p.stMax.y), rgba);
 }
@@ -122,7 +132,7 @@ void AddSimple(UiMesh& out, const UiRect& rect, const UiSprite& sprite, uint32_t
 }
 
 void AddSliced(UiMesh& out, const UiRect& rect, const UiSprite& sprite, float unitsPerPixel, uint32_t rgba) {
-    std::vector<Piece> pieces;
+    Pieces pieces;
     SlicedPieces(rect, sprite, unitsPerPixel, true, pieces);
     EmitPieces(out, pieces, sprite, rgba);
 }
@@ -132,12 +142,12 @@ void AddFilled(UiMesh& out, const UiRect& rect, const UiSprite& sprite, FillMeth
     amount = std::min(std::max(amount, 0.0f), 1.0f);
     if (amount <= 0 || rect.width <= 0 || rect.height <= 0) return;
     if (method == FillMethod::Horizontal || method == FillMethod::Vertical) {
-        std::vector<Piece> pieces;
+        Pieces pieces;
         SlicedPieces(rect, sprite, unitsPerPixel, sliced, pieces);
         int axis = method == FillMethod::Horizontal ? 0 : 1;
         float lo = rect.min()[axis], hi = rect.max()[axis], len = (hi - lo) * amount;
         float cutLo = origin == 1 ? hi - len : lo, cutHi = origin == 1 ? hi : lo + len;
-        std::vector<Piece> kept;
+        Pieces kept;
         for (Piece p : pieces)
             if (ClipPiece(p, axis, cutLo, cutHi)) kept.push_back(p);
         EmitPieces(out, kept, sprite, rgba);
