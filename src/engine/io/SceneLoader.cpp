@@ -32,6 +32,7 @@ class FileContext final : public LoadContext {
 public:
     /// `file` must outlive the context (it is the loader's own argument).
     FileContext(const std::string& file, std::vector<std::string>& errors) : file_(file), errors_(errors) {}
+    FileContext(std::string&& file, std::vector<std::string>& errors) = delete;
 
     void AddReference(const std::string& path, std::function<bool(SceneObject*)> assign) override {
         refs_.push_back({path, Where(), std::move(assign)});
@@ -252,14 +253,15 @@ SceneObject* Builder::Build(const Json& doc, Transform* parent, FileContext& ctx
         }
         const std::string tpl = it->get<std::string>();
         std::string err;
-        const Json* tdoc = Resources::LoadJson(tpl, &err);
+        const std::string* tplFile = nullptr;
+        const Json* tdoc = Resources::LoadJson(tpl, &err, &tplFile);
         if (!tdoc) {
             ctx.Error(parentPath.empty() ? (name.empty() ? tpl : name) : parentPath + "/" + (name.empty() ? tpl : name),
                       "template \"" + tpl + "\": " + err);
             return nullptr;
         }
         // The nested template resolves its own references against its own root.
-        FileContext inner(Resources::Find(tpl, ".json"), ctx.errors());
+        FileContext inner(*tplFile, ctx.errors());
         o = Build(*tdoc, parent, inner, "", depth + 1);
         if (!o) return nullptr;
         inner.templateRoot = o;

@@ -199,6 +199,16 @@ TEST(Loader, TemplatesNestWithOverridesAndCaseInsensitivePaths) {
     ASSERT_NE(placed, nullptr);
     EXPECT_NEAR(placed->transform().position().z, 3.0f, 1e-5f);
     EXPECT_EQ(Instantiate("Items/Missing"), nullptr);
+
+    // Mistakes inside a nested template are reported against the nested file.
+    assets.Write("resources/Items/BadLink.json", R"({"name": "BadLink",
+        "components": [{"type": "Linker", "point": "@nowhere"}]})");
+    assets.Write("resources/Items/Holder.json", R"({"name": "Holder", "children": [{"template": "Items/BadLink"}]})");
+    EXPECT_EQ(Instantiate("Items/Holder"), nullptr);
+    EXPECT_NE(Log::LastProblem().find(assets.Path("resources/Items/BadLink.json") +
+                                      ": BadLink: Linker.point: broken reference \"@nowhere\""),
+              std::string::npos)
+        << Log::LastProblem();
 }
 
 TEST(Loader, AFailedInstantiateInsideAHookLeavesTheFrameAsItWas) {
