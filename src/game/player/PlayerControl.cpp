@@ -5,6 +5,7 @@
 #include "engine/core/MainLoop.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/io/Resources.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
@@ -83,6 +84,8 @@ void PlayerControl::OnStart() {
     stoneList.clear();
     itemsCollect.clear();
     rb = GetComponent<engine::Rigidbody>();
+    // Carried stones are copies of this template: read it now rather than at the first pickup.
+    if (!bodystone.empty()) engine::Resources::LoadJson(bodystone);
 
     canvas = engine::MainLoop::Current().Find("Canvas");
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/MainLoop.h"
+#include "engine/io/Resources.h"
 #include "engine/io/SceneLoader.h"
 #include "game/pools/ObjectInfo.h"
 
@@ -12,6 +13,12 @@ namespace game {
 void ObjectPool::Init(const std::string& name, engine::Transform* parentTransform) {
     poolName = name;
     parent = parentTransform;
+}
+
+void ObjectPool::SetPrefab(const std::string& path) {
+    prefab = path;
+    // A missing template is kept as such by the cache and reported at the first copy, as before.
+    engine::Resources::LoadJson(prefab);
 }
 
 engine::SceneObject* ObjectPool::CreateInstance() {
