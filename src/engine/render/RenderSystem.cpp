@@ -10,6 +10,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "engine/core/InsertionSort.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Platform.h"
@@ -510,11 +511,10 @@ void RenderSystem::Draw() {
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
-    // Kept between frames, and sorted without a buffer (a camera or two; stable for equal depths).
+    // Kept between frames, so drawing allocates nothing of ours.
     std::vector<Camera*>& cams = g.frameCameras;
     cams.assign(cameras_.begin(), cameras_.end());
-    for (size_t i = 1; i < cams.size(); ++i)
-        for (size_t j = i; j > 0 && cams[j]->depth < cams[j - 1]->depth; --j) std::swap(cams[j], cams[j - 1]);
+    InsertionSort(cams, [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     if (cams.empty()) {
         glClearColor(0.1f, 0.1f, 0.12f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -659,10 +659,7 @@ void RenderSystem::Draw() {
         glDisable(GL_POLYGON_OFFSET_FILL);
 
         // Transparent objects far to near, depth-tested against the opaque scene.
-        // Insertion sort: stable without a buffer, and close to sorted from one frame to the next.
-        for (size_t i = 1; i < transparent.size(); ++i)
-            for (size_t j = i; j > 0 && transparent[j].first > transparent[j - 1].first; --j)
-                std::swap(transparent[j], transparent[j - 1]);
+        InsertionSort(transparent, [](const auto& a, const auto& b) { return a.first > b.first; });
         if (!transparent.empty()) {
             glUseProgram(g.lit.id());
             for (const auto& [d, r] : transparent) drawRenderer(r);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/InsertionSort.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
@@ -212,12 +213,9 @@ void UiSystem::Build() {
         }
     }
     // World canvases far to near, then screen canvases by sorting order, each drawn over the last.
-    // Insertion sorts: stable without a buffer, and nearly sorted already from one frame to the next.
-    for (size_t i = 1; i < world.size(); ++i)
-        for (size_t j = i; j > 0 && world[j].depth > world[j - 1].depth; --j) std::swap(world[j], world[j - 1]);
-    for (size_t i = 1; i < screen.size(); ++i)
-        for (size_t j = i; j > 0 && screen[j].canvas->sortingOrder < screen[j - 1].canvas->sortingOrder; --j)
-            std::swap(screen[j], screen[j - 1]);
+    InsertionSort(world, [](const DrawEntry& a, const DrawEntry& b) { return a.depth > b.depth; });
+    InsertionSort(screen,
+                  [](const DrawEntry& a, const DrawEntry& b) { return a.canvas->sortingOrder < b.canvas->sortingOrder; });
     WalkState state;
     state.mode = WalkState::Mode::Build;
     state.camera = camera;
@@ -235,10 +233,7 @@ Graphic* UiSystem::Raycast(Vec2 point) {
     screen.clear();
     for (Canvas* c : canvases_)
         if (c->isActiveAndEnabled() && c->isScreenSpace() && IsRootCanvas(*c)) screen.push_back(c);
-    // A handful of canvases: an insertion sort keeps equal orders as they were without a buffer.
-    for (size_t i = 1; i < screen.size(); ++i)
-        for (size_t j = i; j > 0 && screen[j]->sortingOrder < screen[j - 1]->sortingOrder; --j)
-            std::swap(screen[j], screen[j - 1]);
+    InsertionSort(screen, [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     WalkState state;
     state.mode = WalkState::Mode::Raycast;
     state.point = point;
