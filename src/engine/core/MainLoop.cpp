@@ -1,5 +1,7 @@
 #include "engine/core/MainLoop.h"
 
+#include "engine/core/Scratch.h"
+
 #include <algorithm>
 #include <cassert>
 
@@ -251,8 +253,11 @@ void MainLoop::FlushDestroyed() {
     // Components destroyed one by one: their OnDestroy, then drop them from their (surviving) objects.
     // Nothing is freed until no hook adds more, so every pointer in the list stays valid.
     if (!pendingComponentDestroy_.empty()) {
-        std::vector<SceneObject*> owners;
-        std::vector<Component*> components;
+        // Borrowed lists: objects come and go every few frames, and an OnDestroy may flush again.
+        Scratch<SceneObject*> ownerList;
+        Scratch<Component*> componentList;
+        std::vector<SceneObject*>& owners = *ownerList;
+        std::vector<Component*>& components = *componentList;
         while (!pendingComponentDestroy_.empty()) {
             components.clear();
             components.swap(pendingComponentDestroy_);
@@ -267,7 +272,8 @@ void MainLoop::FlushDestroyed() {
             if (!o->destroyed()) o->ReleaseDestroyedComponents();
     }
     if (pendingDestroy_.empty()) return;
-    std::vector<SceneObject*> batch;
+    Scratch<SceneObject*> batchList;
+    std::vector<SceneObject*>& batch = *batchList;
     batch.swap(pendingDestroy_);
     for (SceneObject* o : batch)
         for (size_t i = 0; i < o->components().size(); ++i) {

@@ -6,6 +6,7 @@
 
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scratch.h"
 #include "engine/io/Resources.h"
 
 namespace engine {
@@ -298,46 +299,16 @@ SceneObject* Builder::Build(const Json& doc, Transform* parent, FileContext& ctx
     return o;
 }
 
-/// A vector borrowed for one call and handed back with its capacity kept: loading runs for every
-/// copy of a template, and a copy's hooks may load further copies while the outer one is borrowed.
-template <class T>
-class Scratch {
-public:
-    Scratch() {
-        auto& spares = Spares();
-        if (!spares.empty()) {
-            v_ = std::move(spares.back());
-            spares.pop_back();
-        }
-    }
-    ~Scratch() {
-        v_.clear();
-        Spares().push_back(std::move(v_));
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    std::vector<T>& operator*() { return v_; }
-    std::vector<T>* operator->() { return &v_; }
-
-private:
-    static std::vector<std::vector<T>>& Spares() {
-        thread_local std::vector<std::vector<T>> spares;
-        return spares;
-    }
-    std::vector<T> v_;
-};
-
-void CollectPreOrder(SceneObject* o, std::vector<SceneObject*>& out) {
-    out.push_back(o);
+void CollectPreOrder(SceneObject* o, std::vector<Ref<SceneObject>>& out) {
+    out.emplace_back(o);
     for (Transform* c : o->transform().children()) CollectPreOrder(&c->gameObject(), out);
 }
 
 /// Turns built objects live in file order: each component's OnCreate then OnEnable before the next.
 void Activate(MainLoop& loop, std::span<SceneObject* const> roots, std::span<const char> rootActive) {
-    Scratch<SceneObject*> order;
-    for (SceneObject* r : roots) CollectPreOrder(r, *order);
+    // Handles, since a hook may destroy objects further down the list.
     Scratch<Ref<SceneObject>> refs;
-    refs->assign(order->begin(), order->end());
+    for (SceneObject* r : roots) CollectPreOrder(r, *refs);
     for (size_t i = 0; i < roots.size(); ++i) {
         roots[i]->SetActiveSilently(rootActive[i] != 0);
         roots[i]->RefreshActiveInHierarchy(false);
@@ -500,7 +471,8 @@ SceneObject* SceneLoader::Instantiate(std::string_view templatePath, const Vec3&
 
 LoadResult SceneLoader::ValidateTemplate(std::string_view templatePath) {
     std::string err;
-    const Json* doc = Resources::LoadJson(templatePath, &err);
+    const std::string* file = nullptr;
+    const Json* doc = Resources::LoadJson(templatePath, &err, &file);
     if (!doc) {
         LoadResult r;
         r.errors.push_back(err);
@@ -509,7 +481,7 @@ LoadResult SceneLoader::ValidateTemplate(std::string_view templatePath) {
     MainLoop& loop = MainLoop::Current();
     SceneObject* holder = loop.CreateObject("validate", nullptr, false);
     SceneObject* out = nullptr;
-    LoadResult r = InstantiateJson(*doc, Resources::Find(templatePath, ".json"), &holder->transform(), out);
+    LoadResult r = InstantiateJson(*doc, *file, &holder->transform(), out);
     loop.Destroy(holder);
     if (!loop.InFrame()) loop.FlushDestroyed();
     return r;
