@@ -1,5 +1,6 @@
 #include "engine/io/Resources.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -102,22 +103,26 @@ bool Resources::ReadFile(const std::string& fullPath, std::string& out) {
     return true;
 }
 
+void Resources::JsonErrorPlace(const std::string& text, std::size_t byte, std::size_t& line, std::size_t& column) {
+    const std::size_t end = byte == 0 ? 0 : std::min(byte - 1, text.size());
+    line = 1;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    column = end - lineStart + 1;
+}
+
 bool Resources::ParseJson(const std::string& text, const std::string& fileName, Json& out, std::string& error) {
     try {
         out = Json::parse(text);
         return true;
     } catch (const Json::parse_error& e) {
-        // nlohmann reports a byte offset; designers want line and column.
-        const size_t byte = e.byte > 0 ? e.byte - 1 : 0;
         size_t line = 1, col = 1;
-        for (size_t i = 0; i < byte && i < text.size(); ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                col = 1;
-            } else {
-                ++col;
-            }
-        }
+        JsonErrorPlace(text, e.byte, line, col);
         std::string what = e.what();
         // Drop nlohmann's own "[json.exception.parse_error.101] parse error at line 1, column 2: " prefix.
         if (const size_t colon = what.find(": "); colon != std::string::npos) {

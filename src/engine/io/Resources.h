@@ -33,6 +33,9 @@ public:
     static bool ReadFile(const std::string& fullPath, std::string& out);
     /// Parses JSON; on failure `error` is "<file>:<line>:<column>: <what>".
     static bool ParseJson(const std::string& text, const std::string& fileName, Json& out, std::string& error);
+    /// The 1-based line and column of a parse error's byte offset (nlohmann counts bytes; designers
+    /// want lines).
+    static void JsonErrorPlace(const std::string& text, std::size_t byte, std::size_t& line, std::size_t& column);
 };
 
 }  // namespace engine

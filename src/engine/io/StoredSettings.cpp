@@ -16,6 +16,7 @@
 #include <limits>
 
 #include "engine/core/Log.h"
+#include "engine/io/Resources.h"
 
 namespace engine {
 namespace {
@@ -28,20 +29,6 @@ std::string ErrnoText(int err) { return std::strerror(err); }
 std::string ParentDir(const std::string& path) {
     fs::path parent = fs::path(path).parent_path();
     return parent.empty() ? std::string(".") : parent.string();
-}
-
-/// 1-based line and column of the byte nlohmann reports (it counts the offending byte itself).
-void LineColumn(const std::string& text, std::size_t byte, std::size_t& line, std::size_t& column) {
-    std::size_t end = byte == 0 ? 0 : std::min(byte - 1, text.size());
-    line = 1;
-    std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < end; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            lineStart = i + 1;
-        }
-    }
-    column = end - lineStart + 1;
 }
 
 /// nlohmann's message without its "[json.exception...] parse error at line L, column C: " prefix.
@@ -195,7 +182,7 @@ StoredSettings::ReadResult StoredSettings::ReadInto(std::map<std::string, Value>
         doc = Json::parse(text);
     } catch (const Json::parse_error& e) {
         std::size_t line = 0, column = 0;
-        LineColumn(text, e.byte, line, column);
+        Resources::JsonErrorPlace(text, e.byte, line, column);
         problem = fmt::format("{}:{}:{}: {}", path_, line, column, ParseReason(e.what()));
     }
     if (problem.empty() && !doc.is_object()) {
