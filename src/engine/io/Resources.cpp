@@ -116,6 +116,17 @@ void Resources::JsonErrorPlace(const std::string& text, std::size_t byte, std::s
     column = end - lineStart + 1;
 }
 
+std::string Resources::JsonErrorReason(const char* what) {
+    std::string text = what;
+    // The reason itself holds ": " too ("...; last read: 'x'"), so cut after the column, not the first colon.
+    const std::size_t at = text.find("column ");
+    if (at != std::string::npos) {
+        const std::size_t colon = text.find(": ", at);
+        if (colon != std::string::npos) return text.substr(colon + 2);
+    }
+    return text;
+}
+
 bool Resources::ParseJson(const std::string& text, const std::string& fileName, Json& out, std::string& error) {
     try {
         out = Json::parse(text);
@@ -123,13 +134,8 @@ bool Resources::ParseJson(const std::string& text, const std::string& fileName, 
     } catch (const Json::parse_error& e) {
         size_t line = 1, col = 1;
         JsonErrorPlace(text, e.byte, line, col);
-        std::string what = e.what();
-        // Drop nlohmann's own "[json.exception.parse_error.101] parse error at line 1, column 2: " prefix.
-        if (const size_t colon = what.find(": "); colon != std::string::npos) {
-            const size_t second = what.find(": ", colon + 2);
-            what = what.substr((second != std::string::npos ? second : colon) + 2);
-        }
-        error = fileName + ":" + std::to_string(line) + ":" + std::to_string(col) + ": malformed JSON: " + what;
+        error = fileName + ":" + std::to_string(line) + ":" + std::to_string(col) +
+                ": malformed JSON: " + JsonErrorReason(e.what());
         return false;
     }
 }

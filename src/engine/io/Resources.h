@@ -36,6 +36,8 @@ public:
     /// The 1-based line and column of a parse error's byte offset (nlohmann counts bytes; designers
     /// want lines).
     static void JsonErrorPlace(const std::string& text, std::size_t byte, std::size_t& line, std::size_t& column);
+    /// nlohmann's message without its "[json.exception...] parse error at line L, column C: " prefix.
+    static std::string JsonErrorReason(const char* what);
 };
 
 }  // namespace engine

@@ -31,17 +31,6 @@ std::string ParentDir(const std::string& path) {
     return parent.empty() ? std::string(".") : parent.string();
 }
 
-/// nlohmann's message without its "[json.exception...] parse error at line L, column C: " prefix.
-std::string ParseReason(const char* what) {
-    std::string text = what;
-    std::size_t at = text.find("column ");
-    if (at != std::string::npos) {
-        std::size_t colon = text.find(": ", at);
-        if (colon != std::string::npos) return text.substr(colon + 2);
-    }
-    return text;
-}
-
 const char* JsonTypeName(const Json& value) {
     switch (value.type()) {
         case Json::value_t::null: return "null";
@@ -183,7 +172,7 @@ StoredSettings::ReadResult StoredSettings::ReadInto(std::map<std::string, Value>
     } catch (const Json::parse_error& e) {
         std::size_t line = 0, column = 0;
         Resources::JsonErrorPlace(text, e.byte, line, column);
-        problem = fmt::format("{}:{}:{}: {}", path_, line, column, ParseReason(e.what()));
+        problem = fmt::format("{}:{}:{}: {}", path_, line, column, Resources::JsonErrorReason(e.what()));
     }
     if (problem.empty() && !doc.is_object()) {
         problem = fmt::format("{}: expected an object of key to value, found {}", path_,

@@ -159,6 +159,11 @@ TEST(Loader, MalformedJsonNamesFileLineAndColumn) {
     LoadResult r = SceneLoader::LoadScene(w.loop(), "Broken");
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(Contains(r, assets.Path("scenes/Broken.json") + ":3:18: malformed JSON")) << r.Message();
+    // The parser's reason survives, also when it quotes what it last read after a colon of its own.
+    assets.Write("scenes/Literal.json", "{\"objects\": [nope]}");
+    LoadResult literal = SceneLoader::LoadScene(w.loop(), "Literal");
+    EXPECT_TRUE(Contains(literal, ":1:15: malformed JSON: syntax error while parsing value - invalid literal; last read"))
+        << literal.Message();
     LoadResult missing = SceneLoader::LoadScene(w.loop(), "Nope");
     EXPECT_TRUE(Contains(missing, "Nope.json: scene not found")) << missing.Message();
 }
