@@ -190,9 +190,12 @@ void ClipBinding::Apply(float time, float weight) const {
         const AnimationCurve& c = clip_->curves[i];
         const Vec3 s = c.Sample(time);
         using P = AnimationCurve::Property;
-        Vec3 v = c.property == P::LocalPosition ? t->localPosition()
-                 : c.property == P::LocalScale  ? t->localScale()
-                                                : t->localEulerAngles();
+        // The current value only matters for a single axis or a cross-fade (Euler angles are dear to read).
+        const bool needCurrent = c.axis >= 0 || weight < 1.0f;
+        Vec3 v = !needCurrent                     ? s
+                 : c.property == P::LocalPosition ? t->localPosition()
+                 : c.property == P::LocalScale    ? t->localScale()
+                                                  : t->localEulerAngles();
         const Vec3 current = v;
         if (c.axis < 0)
             v = s;

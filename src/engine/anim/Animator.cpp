@@ -297,7 +297,8 @@ struct AnimatorRun {
             if (c.parameters[static_cast<size_t>(cond.parameter)].type == AnimatorParameterType::Trigger)
                 m.params[static_cast<size_t>(cond.parameter)] = 0.0f;
         if (t.duration > 0.0f) {
-            m.previous = m.current;
+            // Enter below overwrites every field of current; swapping keeps the binding's list.
+            std::swap(m.previous, m.current);
             m.inTransition = true;
             m.fade = 0;
             m.fadeDuration = t.duration;

@@ -255,16 +255,9 @@ struct PhysicsWorld::Impl {
     // Attachment
 
     BodyState* FindBody(const Collider& c) const {
-        for (const Transform* t = &c.gameObject().transform(); t; t = t->parent()) {
-            for (const auto& comp : t->gameObject().components()) {
-                if (comp->runtime().destroyed) continue;
-                if (auto* rb = dynamic_cast<Rigidbody*>(comp.get())) {
-                    BodyState* b = rb->physicsState();
-                    return b && b->owner == this && !b->dying ? b : nullptr;
-                }
-            }
-        }
-        return nullptr;
+        const Rigidbody* rb = c.GetComponentInParent<Rigidbody>();
+        BodyState* b = rb ? rb->physicsState() : nullptr;
+        return b && b->owner == this && !b->dying ? b : nullptr;
     }
 
     btTransform ColliderWorld(const ColliderState& s) const {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "engine/core/InsertionSort.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
@@ -211,11 +212,7 @@ void TweenManager::AddCallback(uint32_t seq, uint32_t generation, std::function<
 }
 
 void TweenManager::SortItems(Record& seq) {
-    // Insertion sort: stable, allocation free, and sequences are short.
-    auto& v = seq.items;
-    for (size_t i = 1; i < v.size(); ++i) {
-        for (size_t j = i; j > 0 && v[j].start < v[j - 1].start; --j) std::swap(v[j], v[j - 1]);
-    }
+    InsertionSort(seq.items, [](const SeqItem& a, const SeqItem& b) { return a.start < b.start; });
     seq.seqSorted = true;
 }
 
