@@ -37,11 +37,16 @@ bool AudioSystem::UseOpenAl() {
     for (Voice& v : voices_)
         if (v.started)
             if (AudioSource* s = v.source.Get()) {
-                deviceClips_.push_back(v.clip);
-                v.handle = device_->Start(*v.clip, GainOf(v, *s), !v.oneShot && s->loop, static_cast<float>(v.position));
+                KeepDeviceClip(v.clip);
+                v.loop = !v.oneShot && s->loop;
+                v.handle = device_->Start(*v.clip, GainOf(v, *s), v.loop, static_cast<float>(v.position));
                 if (v.paused && v.handle) device_->Pause(v.handle);
             }
     return true;
+}
+
+void AudioSystem::KeepDeviceClip(const AudioClipPtr& clip) {
+    if (std::find(deviceClips_.begin(), deviceClips_.end(), clip) == deviceClips_.end()) deviceClips_.push_back(clip);
 }
 
 float AudioSystem::GainOf(const Voice& v, const AudioSource& s) const {
@@ -52,11 +57,11 @@ float AudioSystem::GainOf(const Voice& v, const AudioSource& s) const {
 void AudioSystem::StartVoice(Voice& v, AudioSource& s, double overshoot) {
     v.started = true;
     v.position = overshoot;
-    bool loop = !v.oneShot && s.loop;
+    v.loop = !v.oneShot && s.loop;
     v.gain = GainOf(v, s);
     if (device_) {
-        if (std::find(deviceClips_.begin(), deviceClips_.end(), v.clip) == deviceClips_.end()) deviceClips_.push_back(v.clip);
-        v.handle = device_->Start(*v.clip, v.gain, loop, static_cast<float>(overshoot));
+        KeepDeviceClip(v.clip);
+        v.handle = device_->Start(*v.clip, v.gain, v.loop, static_cast<float>(overshoot));
     }
     AudioPlayRecord r;
     r.time = Time::unscaledTime;
@@ -65,7 +70,7 @@ void AudioSystem::StartVoice(Voice& v, AudioSource& s, double overshoot) {
     r.volume = v.gain;
     r.oneShot = v.oneShot;
     r.delayed = v.delayed;
-    r.loop = loop;
+    r.loop = v.loop;
     played_.push_back(std::move(r));
 }
 
@@ -155,7 +160,8 @@ void AudioSystem::Advance(float seconds) {
                     float gain = GainOf(v, *s);
                     if (gain != v.gain) device_->SetGain(v.handle, gain);
                     v.gain = gain;
-                    if (!v.oneShot) device_->SetLoop(v.handle, loop);
+                    if (!v.oneShot && loop != v.loop) device_->SetLoop(v.handle, loop);
+                    v.loop = loop;
                 }
             }
         }

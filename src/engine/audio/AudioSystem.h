@@ -66,14 +66,16 @@ private:
         bool paused = false;
         uint32_t handle = 0;  // device voice
         float gain = -1;      // last gain given to the device
+        bool loop = false;    // last loop flag given to the device
     };
     void StartVoice(Voice& v, AudioSource& source, double overshoot);
     void EndVoice(Voice& v);
     float GainOf(const Voice& v, const AudioSource& source) const;
+    void KeepDeviceClip(const AudioClipPtr& clip);
 
     MainLoop& loop_;
     std::unique_ptr<AudioDevice> device_;
-    std::vector<AudioClipPtr> deviceClips_;
+    std::vector<AudioClipPtr> deviceClips_;  ///< clips whose buffers the device holds, each once
     std::vector<Voice> voices_;
     std::vector<AudioPlayRecord> played_;
     bool warned_ = false;

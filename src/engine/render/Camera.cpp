@@ -53,13 +53,30 @@ Mat4 Camera::projectionMatrix() const {
     return glm::perspective(glm::radians(fieldOfView), aspect(), nearClipPlane, farClipPlane);
 }
 
-Vec3 Camera::WorldToViewportPoint(const Vec3& world) const {
-    Vec4 clip = projectionMatrix() * viewMatrix() * Vec4(world, 1.0f);
-    float depthAlong = glm::dot(world - transform().position(), transform().forward());
+Camera::Projection Camera::projection() const {
+    Projection p;
+    p.viewProj = projectionMatrix() * viewMatrix();
+    p.position = transform().position();
+    p.forward = transform().forward();
+    p.width = static_cast<float>(pixelWidth());
+    p.height = static_cast<float>(pixelHeight());
+    return p;
+}
+
+Vec3 Camera::Projection::ToViewport(const Vec3& world) const {
+    Vec4 clip = viewProj * Vec4(world, 1.0f);
+    float depthAlong = glm::dot(world - position, forward);
     // w is the depth along forward; a point behind the camera keeps the mirrored projection.
     float w = std::abs(clip.w) < 1e-12f ? 1e-12f : clip.w;
     return Vec3(clip.x / w * 0.5f + 0.5f, clip.y / w * 0.5f + 0.5f, depthAlong);
 }
+
+Vec3 Camera::Projection::ToScreen(const Vec3& world) const {
+    const Vec3 v = ToViewport(world);
+    return Vec3(v.x * width, v.y * height, v.z);
+}
+
+Vec3 Camera::WorldToViewportPoint(const Vec3& world) const { return projection().ToViewport(world); }
 
 Vec3 Camera::ViewportToScreenPoint(const Vec3& v) const {
     return Vec3(v.x * static_cast<float>(pixelWidth()), v.y * static_cast<float>(pixelHeight()), v.z);
@@ -70,7 +87,7 @@ Vec3 Camera::ScreenToViewportPoint(const Vec3& s) const {
     return Vec3(s.x / w, s.y / h, s.z);
 }
 
-Vec3 Camera::WorldToScreenPoint(const Vec3& world) const { return ViewportToScreenPoint(WorldToViewportPoint(world)); }
+Vec3 Camera::WorldToScreenPoint(const Vec3& world) const { return projection().ToScreen(world); }
 
 Vec3 Camera::ViewportToWorldPoint(const Vec3& v) const {
     // At depth z the view spans tan(fov/2) * z up and aspect times that across.

@@ -34,6 +34,17 @@ public:
     Mat4 viewMatrix() const;
     Mat4 projectionMatrix() const;
 
+    /// What projecting a world point needs, gathered once for many points (a world-space canvas
+    /// projects every vertex of its HUD each frame); gives the same values as the calls below.
+    struct Projection {
+        Mat4 viewProj;
+        Vec3 position, forward;
+        float width = 0, height = 0;
+        Vec3 ToViewport(const Vec3& world) const;
+        Vec3 ToScreen(const Vec3& world) const;
+    };
+    Projection projection() const;
+
     Vec3 WorldToScreenPoint(const Vec3& world) const;
     Vec3 WorldToViewportPoint(const Vec3& world) const;
     Vec3 ViewportToScreenPoint(const Vec3& viewport) const;

@@ -63,6 +63,18 @@ float Material::GetFloat(std::string_view property) const {
 
 bool Material::HasProperty(std::string_view property) const { return Find(property) != nullptr; }
 
+Color Material::ColorOr(std::string_view property, const Color& fallback) const {
+    const Property* p = Find(property);
+    if (!p) return fallback;
+    return p->isColor ? p->color : Color::Clear();
+}
+
+float Material::FloatOr(std::string_view property, float fallback) const {
+    const Property* p = Find(property);
+    if (!p) return fallback;
+    return !p->isColor ? p->value : 0.0f;
+}
+
 std::shared_ptr<Material> Material::FromJson(const Json& j, const std::string& fileName, std::string* error) {
     auto fail = [&](const std::string& what) {
         if (error) *error = fileName + ": " + what;

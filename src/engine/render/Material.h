@@ -35,6 +35,9 @@ public:
     void SetFloat(std::string_view property, float v);
     float GetFloat(std::string_view property) const;
     bool HasProperty(std::string_view property) const;
+    /// GetColor / GetFloat when the material has the property, `fallback` otherwise, in one look-up.
+    Color ColorOr(std::string_view property, const Color& fallback) const;
+    float FloatOr(std::string_view property, float fallback) const;
 
     /// Bumped on every change; lets tests and the renderer notice edits.
     uint64_t version() const { return version_; }

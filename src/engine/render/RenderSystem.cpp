@@ -572,20 +572,18 @@ void RenderSystem::Draw() {
             glUniformMatrix3fv(g.u.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
             const Bounds& b = mesh->bounds();
             glUniform2f(g.u.heightRange, b.min.y, b.max.y);
-            Color color = m.HasProperty("_Color") ? m.GetColor("_Color") : Color::White();
-            Color dim = m.HasProperty("_ColorDim") ? m.GetColor("_ColorDim")
-                                                    : Color(color.r * 0.62f, color.g * 0.66f, color.b * 0.8f, color.a);
+            Color color = m.ColorOr("_Color", Color::White());
+            Color dim = m.ColorOr("_ColorDim", Color(color.r * 0.62f, color.g * 0.66f, color.b * 0.8f, color.a));
             SetColorUniform(g.u.color, color);
             SetColorUniform(g.u.colorDim, dim);
             if (m.HasProperty("_ColorGradient")) {
                 SetColorUniform(g.u.colorGradient, m.GetColor("_ColorGradient"));
-                glUniform1f(g.u.gradient, m.HasProperty("_GradientAmount") ? m.GetFloat("_GradientAmount") : 0.6f);
+                glUniform1f(g.u.gradient, m.FloatOr("_GradientAmount", 0.6f));
             } else {
                 glUniform1f(g.u.gradient, 0.0f);
             }
             glUniform1f(g.u.rimSize, m.GetFloat("_FlatRimSize"));
-            SetColorUniform(g.u.rimColor, m.HasProperty("_RimColor") ? m.GetColor("_RimColor")
-                                                                     : Color(1.0f, 1.0f, 0.97f, 0.85f));
+            SetColorUniform(g.u.rimColor, m.ColorOr("_RimColor", Color(1.0f, 1.0f, 0.97f, 0.85f)));
             glUniform1i(g.u.unlit, m.unlit ? 1 : 0);
             glBindVertexArray(buffers->vao);
             glDrawElements(GL_TRIANGLES, buffers->indexCount, GL_UNSIGNED_INT, nullptr);

@@ -205,9 +205,8 @@ void UiFont::Build(UiMesh& out, std::string_view utf8, const UiRect& rect, const
     }
     if (style.outlineWidth <= 0) return;
     // The outline is the glyphs drawn eight times around, under the text: copy the quads first.
-    // Kept between calls: outlined texts are laid out again every frame the HUD is drawn.
-    thread_local std::vector<UiMeshVertex> text;
-    thread_local std::vector<uint32_t> textIdx;
+    std::vector<UiMeshVertex>& text = outlineVertices_;
+    std::vector<uint32_t>& textIdx = outlineIndices_;
     text.assign(out.vertices.begin() + static_cast<std::ptrdiff_t>(firstVertex), out.vertices.end());
     textIdx.assign(out.indices.begin() + static_cast<std::ptrdiff_t>(firstIndex), out.indices.end());
     out.vertices.resize(firstVertex);

@@ -78,6 +78,9 @@ private:
     std::vector<uint32_t> scratch_;
     std::vector<Line> lines_;
     std::vector<unsigned char> bitmap_;
+    // An outlined text's own quads, copied before the outline goes under them.
+    std::vector<UiMeshVertex> outlineVertices_;
+    std::vector<uint32_t> outlineIndices_;
 };
 
 }  // namespace engine

@@ -139,7 +139,7 @@ void AddSliced(UiMesh& out, const UiRect& rect, const UiSprite& sprite, float un
 
 void AddFilled(UiMesh& out, const UiRect& rect, const UiSprite& sprite, FillMethod method, int origin,
                float amount, bool clockwise, bool sliced, float unitsPerPixel, uint32_t rgba) {
-    amount = std::min(std::max(amount, 0.0f), 1.0f);
+    amount = Clamp01(amount);
     if (amount <= 0 || rect.width <= 0 || rect.height <= 0) return;
     if (method == FillMethod::Horizontal || method == FillMethod::Vertical) {
         Pieces pieces;

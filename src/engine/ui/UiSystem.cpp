@@ -40,6 +40,7 @@ Canvas* RootCanvasOf(const Component& c) {
 struct UiSystem::WalkState {
     enum class Mode { Layout, Build, Raycast } mode = Mode::Layout;
     const Camera* camera = nullptr;  // world-space canvases
+    Camera::Projection projection;   // the camera's, taken once per build
     Vec2 point{0, 0};
     Graphic* hit = nullptr;
 };
@@ -138,8 +139,8 @@ void UiSystem::Walk(SceneObject& o, WalkState& s, float alpha, bool blocks, bool
             Vec3 centre = Vec3(m * Vec4(rect.center(), 0, 1));
             Vec3 across = Vec3(m * Vec4(rect.center() + Vec2(1, 0), 0, 1));
             if (s.camera) {
-                ctx.pixelsPerUnit = glm::length(Vec2(s.camera->WorldToScreenPoint(across)) -
-                                                Vec2(s.camera->WorldToScreenPoint(centre)));
+                ctx.pixelsPerUnit =
+                    glm::length(Vec2(s.projection.ToScreen(across)) - Vec2(s.projection.ToScreen(centre)));
             } else {
                 ctx.pixelsPerUnit = glm::length(Vec2(across - centre));
             }
@@ -149,7 +150,7 @@ void UiSystem::Walk(SceneObject& o, WalkState& s, float alpha, bool blocks, bool
             }
             mesh_.Clear();
             graphic->Populate(mesh_, rect, ctx);
-            Append(mesh_, m, s.camera, alpha);
+            Append(mesh_, m, s.camera ? &s.projection : nullptr, s.camera ? s.camera->nearClipPlane : 0, alpha);
         }
     }
     for (Transform* child : o.transform().children()) Walk(child->gameObject(), s, alpha, blocks, interactable);
@@ -157,15 +158,16 @@ void UiSystem::Walk(SceneObject& o, WalkState& s, float alpha, bool blocks, bool
 
 // ---- drawing ----
 
-void UiSystem::Append(const UiMesh& mesh, const Mat4& m, const Camera* camera, float alpha) {
+void UiSystem::Append(const UiMesh& mesh, const Mat4& m, const Camera::Projection* camera, float nearClip,
+                      float alpha) {
     if (mesh.indices.empty()) return;
     projected_.resize(mesh.vertices.size());
     for (size_t i = 0; i < mesh.vertices.size(); ++i) {
         Vec3 world = Vec3(m * Vec4(mesh.vertices[i].position, 0, 1));
         if (camera) {
-            world = camera->WorldToScreenPoint(world);
+            world = camera->ToScreen(world);
             // Behind the eye the projection folds over; such an element is not drawn at all.
-            if (world.z <= camera->nearClipPlane) return;
+            if (world.z <= nearClip) return;
         }
         projected_[i] = world;
     }
@@ -177,7 +179,7 @@ void UiSystem::Append(const UiMesh& mesh, const Mat4& m, const Camera* camera, f
         list_.commands.push_back(cmd);
     }
     uint32_t base = static_cast<uint32_t>(list_.vertices.size());
-    uint32_t a = static_cast<uint32_t>(std::lround(std::min(std::max(alpha, 0.0f), 1.0f) * 255.0f));
+    uint32_t a = static_cast<uint32_t>(std::lround(Clamp01(alpha) * 255.0f));
     for (size_t i = 0; i < mesh.vertices.size(); ++i) {
         const UiMeshVertex& v = mesh.vertices[i];
         uint32_t rgba = v.rgba;
@@ -219,6 +221,7 @@ void UiSystem::Build() {
     WalkState state;
     state.mode = WalkState::Mode::Build;
     state.camera = camera;
+    if (camera) state.projection = camera->projection();
     for (const DrawEntry& e : world) Walk(e.canvas->gameObject(), state, 1, true, true);
     state.camera = nullptr;
     for (const DrawEntry& e : screen) Walk(e.canvas->gameObject(), state, 1, true, true);

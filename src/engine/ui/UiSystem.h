@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/MainLoop.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/UiAtlas.h"
 #include "engine/ui/UiDrawList.h"
 #include "engine/ui/UiFont.h"
@@ -64,7 +65,7 @@ private:
     void HandlePointers();
     void PointerDown(int id, Vec2 pos);
     void PointerUp(int id, Vec2 pos, bool cancelled);
-    void Append(const UiMesh& mesh, const Mat4& toScreen, const Camera* camera, float alpha);
+    void Append(const UiMesh& mesh, const Mat4& toScreen, const Camera::Projection* camera, float nearClip, float alpha);
     Button* ButtonUnder(Vec2 pos);
 
     MainLoop& loop_;
