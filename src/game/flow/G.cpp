@@ -92,6 +92,12 @@ float G::PointXZDistance(engine::Vec3 a, engine::Vec3 b) {
     return glm::length(engine::Vec2(a.x - b.x, a.z - b.z));
 }
 
+std::string G::WoodPoolName(std::string_view treeKind) {
+    std::string name = WOODPOOL;
+    name.append("_").append(treeKind).append("Wood");
+    return name;
+}
+
 void G::ShowNumber(const std::string& v, engine::Color colour, engine::Vec3 pos) {
     engine::SceneObject* obj = ObjectPoolManager::instance().GetGameObject(NUMBER_POOL_NAME, pos, engine::Vec3(0), 0);
     if (!obj) return;

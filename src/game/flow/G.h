@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
@@ -53,6 +54,8 @@ struct G {
     /// The same in the ground plane: 0 along +x, 90 along +z.
     static float PointToAngle(engine::Vec3 p31, engine::Vec3 p32);
     static float PointXZDistance(engine::Vec3 a, engine::Vec3 b);
+    /// The pool of a tree kind's wood pieces: "WoodPool_" + kind + "Wood".
+    static std::string WoodPoolName(std::string_view treeKind);
     /// A floating number from the pool "number_pool" at `pos`.
     static void ShowNumber(const std::string& v, engine::Color colour, engine::Vec3 pos);
     /// Whether `touchPos`, taken as a viewport point, lies above 1 - screenTop on the screen.

@@ -44,7 +44,7 @@ void GameScene::InitObjPool() {
             pool->SetPrefab("Items/Tree/" + t.nameStr);
             treePoolList.push_back(treePool);
         }
-        if (WoodPool* pool = pools.CreateObjectPool<WoodPool>("WoodPool_" + t.nameStr + "Wood")) {
+        if (WoodPool* pool = pools.CreateObjectPool<WoodPool>(G::WoodPoolName(t.nameStr))) {
             pool->SetPrefab("Items/" + t.nameStr + "Wood");
             pool->ResetMaxCount(10);
         }

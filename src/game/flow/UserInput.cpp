@@ -38,9 +38,10 @@ void UserInput::TouchControl(bool isMaskUI) {
 void UserInput::MouseControl(bool isMaskUI) {
     const engine::Vec3 pos = Input::mousePosition();
     const Vec2 pos2(pos.x, pos.y);
-    const bool masked = isMaskUI && engine::EventSystem::IsPointerOverControl(pos2);
+    // The HUD test walks the whole screen UI: only asked when the button is down or just released.
+    auto masked = [&] { return isMaskUI && engine::EventSystem::IsPointerOverControl(pos2); };
     if (Input::GetMouseButton(0)) {
-        if (!masked) {
+        if (!masked()) {
             if (!moving) {
                 moving = true;
                 Report(controlStart, pos2);
@@ -48,7 +49,7 @@ void UserInput::MouseControl(bool isMaskUI) {
             if (glm::distance(prevPos, pos) >= threshold) Report(controlMove, pos2);
             else Report(controlStationary, pos2);
         }
-    } else if (Input::GetMouseButtonUp(0) && !masked) {
+    } else if (Input::GetMouseButtonUp(0) && !masked()) {
         moving = false;
         Report(controlEnd, pos2);
     }

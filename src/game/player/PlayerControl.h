@@ -189,10 +189,6 @@ public:
     void AddRage(int rageValue, engine::Transform* start);
 
 private:
-    // Kept between swings so a sweep allocates nothing once they have grown.
-    std::vector<engine::Collider*> sweepFound_;
-    std::vector<engine::Ref<engine::Collider>> sweepHits_;
-
     /// One of the three moving states; none changes during the skill or after death.
     void SetStatus(PlayerStatus next);
     void FaceFlat(const engine::Vec3& point);

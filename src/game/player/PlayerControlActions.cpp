@@ -5,6 +5,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Scratch.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/tween/Tweens.h"
@@ -121,13 +122,11 @@ void PlayerControl::Mining() {
 void PlayerControl::AttackArea(float radius, float angle, const std::string& tag, uint32_t) {
     const engine::Vec3 centre = transform().position();
     const engine::Vec3 facing = transform().forward();
-    // Taken out of the members for the swing, so a hit that leads to another sweep gets its own lists.
-    std::vector<engine::Collider*> found;
-    std::vector<engine::Ref<engine::Collider>> hits;
-    found.swap(sweepFound_);
-    hits.swap(sweepHits_);
-    found.clear();
-    hits.clear();
+    // Borrowed, so a hit that leads to another sweep gets its own lists.
+    engine::Scratch<engine::Collider*> foundList;
+    engine::Scratch<engine::Ref<engine::Collider>> hitList;
+    std::vector<engine::Collider*>& found = *foundList;
+    std::vector<engine::Ref<engine::Collider>>& hits = *hitList;
     engine::Physics::OverlapSphere(centre, radius, found);
     // Hits may switch colliders off; hold the candidates by reference while acting.
     for (engine::Collider* c : found) {
@@ -146,9 +145,6 @@ void PlayerControl::AttackArea(float radius, float angle, const std::string& tag
             if (Stone* s = obj.GetComponent<Stone>()) s->ReduceHardness(static_cast<float>(m_iATK), &transform());
         }
     }
-    hits.clear();
-    found.swap(sweepFound_);
-    hits.swap(sweepHits_);
 }
 
 bool PlayerControl::IsTagTure(const std::string& target, const std::string& jugeTage) {

@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Scratch.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -59,10 +60,12 @@ void UltimateSkill::Hide() {
 void UltimateSkill::SkillHarmArea() {
     PlayerControl* p = control.Get();
     engine::Transform* character = p ? &p->transform() : nullptr;
-    std::vector<engine::Collider*> found;
-    engine::Physics::OverlapSphere(transform().position(), areaRadius, found);
-    std::vector<engine::Ref<engine::Collider>> hits(found.begin(), found.end());
-    for (const auto& ref : hits) {
+    // Borrowed lists: the skill hits every few physics steps while it runs.
+    engine::Scratch<engine::Collider*> found;
+    engine::Physics::OverlapSphere(transform().position(), areaRadius, *found);
+    engine::Scratch<engine::Ref<engine::Collider>> hits;
+    hits->assign(found->begin(), found->end());
+    for (const auto& ref : *hits) {
         engine::Collider* c = ref.Get();
         if (!c) continue;
         engine::SceneObject& obj = c->gameObject();

@@ -1,6 +1,7 @@
 #include "game/resources/Coin.h"
 
 #include "engine/core/SceneObject.h"
+#include "game/flow/G.h"
 
 namespace game {
 
@@ -8,7 +9,7 @@ ENGINE_REGISTER_COMPONENT(Coin) {}
 
 void Coin::ApplySettings() {
     itemType = ItemType::Coin;
-    poolName = "CoinPool";
+    poolName = G::COINPOOL;
     m_fFlySpeed = 8;
     gameObject().SetTag("Coin");
 }

@@ -5,6 +5,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/tween/Tweens.h"
+#include "game/flow/G.h"
 #include "game/player/PlayerControl.h"
 #include "game/pools/ObjectPoolManager.h"
 
@@ -117,7 +118,7 @@ void DropItemBase::ArriveTargetHide() {
         }
     } else if (itemType == ItemType::Wood) {
         // Pieces of the back stack belong to one pool whatever their kind of tree.
-        poolName = "PickWoodPool";
+        poolName = G::PICKWOODPOOL;
     }
     RenewValue();
     ObjectPoolManager::instance().RemoveGameObject(poolName, &gameObject());

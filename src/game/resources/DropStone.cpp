@@ -1,6 +1,7 @@
 #include "game/resources/DropStone.h"
 
 #include "engine/core/SceneObject.h"
+#include "game/flow/G.h"
 
 namespace game {
 
@@ -8,7 +9,7 @@ ENGINE_REGISTER_COMPONENT(DropStone) {}
 
 void DropStone::ApplySettings() {
     itemType = ItemType::Stone;
-    poolName = "StonePool";
+    poolName = G::STONEPOOL;
     m_fFlySpeed = 16;
     gameObject().SetTag("Gravel");
 }

@@ -1,6 +1,7 @@
 #include "game/resources/Heath.h"
 
 #include "engine/core/SceneObject.h"
+#include "game/flow/G.h"
 
 namespace game {
 
@@ -8,7 +9,7 @@ ENGINE_REGISTER_COMPONENT(Heath) {}
 
 void Heath::ApplySettings() {
     itemType = ItemType::Heath;
-    poolName = "HeathPool";
+    poolName = G::HEATHPOOL;
     m_fFlySpeed = 16;
     gameObject().SetTag("Heath");
 }

@@ -159,7 +159,7 @@ void Stone::CreateStone() {
     for (int i = 0; i < dropStoneCount; ++i) {
         const engine::Vec3 pos = DropFan::Point(centre, 0.6f, 0.4f, d);
         engine::SceneObject* stone =
-            ObjectPoolManager::instance().GetGameObject("StonePool", pos, engine::Vec3(0, -d, 0), 0);
+            ObjectPoolManager::instance().GetGameObject(G::STONEPOOL, pos, engine::Vec3(0, -d, 0), 0);
         d = DropFan::Next(d, static_cast<float>(b));
         if (!stone) continue;
         stone->SetActive(true);

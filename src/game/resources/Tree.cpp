@@ -33,7 +33,7 @@ void Tree::OnStart() {
     engine::Transform* parent = transform().parent();
     treeSpawner = parent ? parent->gameObject().GetComponentInParent<TreeSpawner>() : nullptr;
     isTimer = true;
-    woodPoolName = std::string("WoodPool_") + TreeTypeName(type) + "Wood";
+    woodPoolName = G::WoodPoolName(TreeTypeName(type));
     HideLeafFx();
     RecordMessege();
     GrowAniamtion();

@@ -6,6 +6,7 @@
 #include "engine/core/MainLoop.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "game/flow/G.h"
 #include "game/flow/GameScene.h"
 #include "game/player/PlayerControl.h"
 #include "game/pools/ObjectPoolManager.h"
@@ -50,8 +51,7 @@ bool TreeSpawner::IsMissingTree() const { return static_cast<int>(treeList.size(
 bool TreeSpawner::IsPlayerInArea() const {
     const PlayerControl* p = player.Get();
     if (!p) return false;
-    const engine::Vec3 c = transform().position();
-    return glm::length(p->GetPositionXZ() - engine::Vec2(c.x, c.z)) < Radius;
+    return G::PointXZDistance(p->transform().position(), transform().position()) < Radius;
 }
 
 void TreeSpawner::Spawner() {
@@ -90,8 +90,7 @@ bool TreeSpawner::isExit(engine::Vec2 point, float minInterval) const {
     for (const auto& r : treeList) {
         const Tree* t = r.Get();
         if (!t) continue;
-        const engine::Vec3 q = t->GetPosition();
-        if (glm::length(engine::Vec2(q.x, q.z) - point) < minInterval) return true;
+        if (G::PointXZDistance(t->GetPosition(), engine::Vec3(point.x, 0, point.y)) < minInterval) return true;
     }
     return false;
 }

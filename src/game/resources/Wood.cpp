@@ -1,6 +1,7 @@
 #include "game/resources/Wood.h"
 
 #include "engine/core/SceneObject.h"
+#include "game/flow/G.h"
 
 namespace game {
 
@@ -8,7 +9,7 @@ ENGINE_REGISTER_COMPONENT(Wood) { b.Field("woodType", &Wood::woodType); }
 
 void Wood::ApplySettings() {
     itemType = ItemType::Wood;
-    poolName = std::string("WoodPool_") + TreeTypeName(woodType) + "Wood";
+    poolName = G::WoodPoolName(TreeTypeName(woodType));
     m_fFlySpeed = 8;
     gameObject().SetTag("Wood");
 }
