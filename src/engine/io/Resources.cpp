@@ -1,5 +1,7 @@
 #include "engine/io/Resources.h"
 
+#include "SourceDir.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>

@@ -1,6 +1,7 @@
 // Pictures of the first level at Play time against the stored golden images: the island, the sea, the
 // forests and rock fields, the character with its stack, and the HUD.
 // To accept a deliberate change of the look: TIMBERHOLD_UPDATE_GOLDEN=1 ctest -R LevelImage
+#include "SourceDir.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>

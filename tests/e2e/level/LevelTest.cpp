@@ -1,5 +1,6 @@
 // The first level played end to end: the real host program, headless, with committed input scripts,
 // judged by its state stream.
+#include "SourceDir.h"
 #include <gtest/gtest.h>
 
 #include <cmath>

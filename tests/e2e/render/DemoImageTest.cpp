@@ -1,5 +1,6 @@
 // Runs the host on the demo scene and compares its pictures with the stored golden image.
 // To accept a deliberate change of the demo's look: TIMBERHOLD_UPDATE_GOLDEN=1 ctest -R test_e2e_render
+#include "SourceDir.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>

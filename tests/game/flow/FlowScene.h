@@ -1,6 +1,7 @@
 #pragma once
 // A play scene built in code: camera, HUD canvas with one control, result panel, game manager and
 // game scene with three level sections, over a temporary assets folder with its own game data.
+#include "SourceDir.h"
 #include <filesystem>
 #include <fstream>
 #include <memory>

@@ -2,6 +2,7 @@
 // A small play scene for the character and its resources: camera, ground, HUD counters, the game
 // manager and the game scene's pools, and the character from its template. Templates come from the
 // fixture assets beside this file, so the tests do not move when the game's own content does.
+#include "SourceDir.h"
 #include <gtest/gtest.h>
 
 #include <memory>
