@@ -21,6 +21,7 @@
 #include "app/ButtonFinder.h"
 #include "app/InputScript.h"
 #include "app/SdlRumble.h"
+#include "app/SessionRecording.h"
 #include "app/StateSampler.h"
 #include "app/StateStream.h"
 
@@ -53,8 +54,9 @@ bool ParseScreenshots(const std::vector<std::string>& shotArgs, std::vector<Scre
     return true;
 }
 
-int RunHost(const HostOptions& o) {
+int RunHost(const HostOptions& given) {
     using namespace engine;
+    HostOptions o = given;
     LogLevel level;
     if (!Log::ParseLevel(o.logLevel, level)) {
         std::fprintf(stderr, "timberhold: --log-level must be debug, info, warning, error or off\n");
@@ -74,9 +76,20 @@ int RunHost(const HostOptions& o) {
         Resources::SetRoot(o.assetsDir);
     }
     std::vector<ScriptAction> script;
+    RecordedSession recorded;
     if (!o.inputFile.empty()) {
+        std::string err, text;
+        if (!LoadInputScript(o.inputFile, script, err) ||
+            (Resources::ReadFile(o.inputFile, text) && !ReadRecordedSession(text, o.inputFile, recorded, err))) {
+            std::fprintf(stderr, "timberhold: %s\n", err.c_str());
+            return kExitUsage;
+        }
+        ApplyRecordedSession(recorded, o);
+    }
+    SessionRecorder recorder;
+    if (!o.recordFile.empty()) {
         std::string err;
-        if (!LoadInputScript(o.inputFile, script, err)) {
+        if (!recorder.Open(o.recordFile, err)) {
             std::fprintf(stderr, "timberhold: %s\n", err.c_str());
             return kExitUsage;
         }
@@ -104,12 +117,27 @@ int RunHost(const HostOptions& o) {
             return kExitUsage;
         }
         platform = window.get();
+        window->SetPointerSink(recorder.WindowSink());
     }
     SdlRumble rumble;
     if (window) rumble.Open();
     Screen::width = platform->width();
     Screen::height = platform->height();
-    StoredSettings::Get().Open(o.settingsFile);
+    // A replay plays on the recorded settings in memory: it must never spend a player's money.
+    if (recorded.present && o.settingsFile.empty()) SeedStoredSettings(recorded);
+    else StoredSettings::Get().Open(o.settingsFile);
+    if (recorder.open()) {
+        RecordedSession header;
+        header.seed = o.seed;
+        header.width = Screen::width;
+        header.height = Screen::height;
+        header.fps = o.fps;
+        header.variableFps = !o.headless;
+        header.scene = o.scene;
+        header.level = StoredSettings::Get().GetInt("Level", 1);
+        header.settings = recorded.present && o.settingsFile.empty() ? recorded.settings : StoredSettingsSnapshot();
+        recorder.WriteHeader(header);
+    }
 
     MainLoop loop;
     Random::InitState(o.seed);
@@ -129,6 +157,7 @@ int RunHost(const HostOptions& o) {
     const int64_t frames = o.frames > 0 ? o.frames : static_cast<int64_t>(std::llround(o.seconds * o.fps));
     ScriptPlayer player(std::move(script), Vec2(static_cast<float>(Screen::width), static_cast<float>(Screen::height)),
                         FindBoundButton);
+    player.SetTouchSink([&recorder](int finger, TouchPhase phase, Vec2 p) { recorder.Touch(finger, phase, p); });
     StateSampler sampler;
     std::vector<Screenshot> shots = o.screenshots;
     std::stable_sort(shots.begin(), shots.end(), [](const Screenshot& a, const Screenshot& b) { return a.seconds < b.seconds; });
@@ -136,6 +165,7 @@ int RunHost(const HostOptions& o) {
     // A window runs until it is closed, or for the time asked; headless runs always end.
     const bool limited = o.headless || o.timeLimitGiven;
     WallClock wall(static_cast<float>(o.fps));
+    Vec2 replaySize(0, 0);  // a recorded window was resized
     for (int64_t f = 0;; ++f) {
         if (limited && (o.headless || o.frames > 0) && f >= frames) break;
         if (limited && !o.headless && o.frames <= 0 && Time::unscaledTime + 1e-9 >= o.seconds) {
@@ -147,9 +177,18 @@ int RunHost(const HostOptions& o) {
         if (!platform->PumpEvents()) break;
         Screen::width = platform->width();
         Screen::height = platform->height();
-        const float delta = o.headless ? dt : wall.NextDelta();
+        float delta = o.headless ? dt : wall.NextDelta();
+        if (recorded.variableFps && static_cast<size_t>(f) < recorded.frameTimes.size())
+            delta = recorded.frameTimes[static_cast<size_t>(f)];
+        for (const RecordedSession::SizeChange& c : recorded.sizes)
+            if (c.frame == f) replaySize = Vec2(static_cast<float>(c.width), static_cast<float>(c.height));
+        if (replaySize.x > 0) {
+            Screen::width = static_cast<int>(replaySize.x);
+            Screen::height = static_cast<int>(replaySize.y);
+        }
         // Script events are due by the game time the coming frame starts at.
-        if (!player.Before(Time::time)) break;
+        if (!player.Before(Time::time, f)) break;
+        recorder.Frame(f, Time::time, delta, Screen::width, Screen::height);
         // A screenshot is taken of the first frame whose game time reaches its seconds.
         const double frameEnd = Time::time + std::min(delta, Time::maximumDeltaTime) * Time::timeScale;
         const bool shoot = nextShot < shots.size() && frameEnd + 1e-6 >= shots[nextShot].seconds;
