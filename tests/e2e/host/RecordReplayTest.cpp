@@ -194,10 +194,11 @@ TEST_F(RecordReplayTest, WindowSessionsPlayedWithTheMouseReplayHeadlessByteForBy
         const std::vector<std::string> replayed = WholeLines(dir_ / "kb.jsonl");
         ASSERT_GE(replayed.size(), killed.size());
         for (size_t i = 0; i < killed.size(); ++i) ASSERT_EQ(replayed[i], killed[i]) << "line " << i + 1;
-        // Past what the killed stream kept, the replay only adds frames the recording still holds.
+        // Past what the killed stream kept, the replay only adds frames the recording still holds
+        // (a state line's "f" counts the frames run so far).
         for (size_t i = killed.size(); i < replayed.size(); ++i) {
             EXPECT_GT(FrameOf(replayed[i]), FrameOf(killed.back()));
-            EXPECT_LT(FrameOf(replayed[i]), recordedFrames);
+            EXPECT_LE(FrameOf(replayed[i]), recordedFrames);
         }
     }
 }
