@@ -97,13 +97,15 @@ protected:
 
     /// Presses start, walks ahead to the forest with a mouse drag, and walks back.
     void PlayWithTheMouse(pid_t pid) {
-        // Found by process, and moved off the centre where other tests' windows open.
-        Sh("W=$(timeout 30 xdotool search --sync --pid " + std::to_string(pid) +
-           " --name '^Timberhold$' | head -1) && [ -n \"$W\" ] && echo $W > " + P("window"));
-        const std::string w = " --window $(cat " + P("window") + ") ";
+        // Found by process once it has settled (SDL may replace its first window while it picks a GL
+        // context), and moved off the centre where other tests' windows open.
+        const std::string which = " --onlyvisible --pid " + std::to_string(pid) + " --name '^Timberhold$'";
+        Sh("timeout 30 xdotool search --sync" + which + " >/dev/null; sleep 1.5; W=$(xdotool search" + which +
+           " | tail -1) && [ -n \"$W\" ] && echo $W > " + P("window"));
         Sh("W=$(cat " + P("window") + ") && xdotool windowmove $W 0 0 && xdotool windowraise $W");
+        const std::string w = " --window $(cat " + P("window") + ") ";
         // The window is 450 x 800; the start control sits low in the middle of the HUD.
-        Sh("sleep 1.5; xdotool mousemove" + w + "225 682 click 1");
+        Sh("xdotool mousemove" + w + "225 682 click 1");
         Sh("sleep 1; xdotool mousemove" + w + "225 400 mousedown 1; for i in 1 2 3 4 5 6 7 8 9 10; do "
            "xdotool mousemove" + w + "225 $((400 - i * 9)); sleep 0.03; done; sleep 1.6; xdotool mouseup 1");
         Sh("sleep 2; xdotool mousemove" + w + "225 400 mousedown 1; for i in 1 2 3 4 5 6 7 8 9 10; do "
