@@ -96,20 +96,20 @@ protected:
     static void Sh(const std::string& cmd) { ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd; }
 
     /// Presses start, walks ahead to the forest with a mouse drag, and walks back.
-    void PlayWithTheMouse(pid_t pid) {
-        // Found by process once it has settled (SDL may replace its first window while it picks a GL
-        // context), and moved off the centre where other tests' windows open.
-        const std::string which = " --onlyvisible --pid " + std::to_string(pid) + " --name '^Timberhold$'";
-        Sh("timeout 30 xdotool search --sync" + which + " >/dev/null; sleep 1.5; W=$(xdotool search" + which +
-           " | tail -1) && [ -n \"$W\" ] && echo $W > " + P("window"));
-        Sh("W=$(cat " + P("window") + ") && xdotool windowmove $W 0 0 && xdotool windowraise $W");
-        const std::string w = " --window $(cat " + P("window") + ") ";
+    void PlayWithTheMouse(pid_t pid, const std::string& stateFile) {
+        // Once the first scene runs the window is the one SDL keeps. It moves to the corner, away from
+        // the centre where other tests' windows open, and the pointer then goes by screen position:
+        // xdotool's window look-ups fail when other windows come and go meanwhile.
+        Sh("for i in $(seq 1 300); do [ -s " + stateFile + " ] && break; sleep 0.1; done; [ -s " + stateFile + " ]");
+        Sh("for i in $(seq 1 40); do W=$(xdotool search --onlyvisible --pid " + std::to_string(pid) +
+           " --name '^Timberhold$' 2>/dev/null | tail -1); [ -n \"$W\" ] && xdotool windowmove $W 0 0 2>/dev/null && "
+           "xdotool getwindowgeometry $W 2>/dev/null | grep -q 'Position: 0,0' && exit 0; sleep 0.25; done; exit 1");
         // The window is 450 x 800; the start control sits low in the middle of the HUD.
-        Sh("xdotool mousemove" + w + "225 682 click 1");
-        Sh("sleep 1; xdotool mousemove" + w + "225 400 mousedown 1; for i in 1 2 3 4 5 6 7 8 9 10; do "
-           "xdotool mousemove" + w + "225 $((400 - i * 9)); sleep 0.03; done; sleep 1.6; xdotool mouseup 1");
-        Sh("sleep 2; xdotool mousemove" + w + "225 400 mousedown 1; for i in 1 2 3 4 5 6 7 8 9 10; do "
-           "xdotool mousemove" + w + "225 $((400 + i * 9)); sleep 0.03; done; sleep 1.2; xdotool mouseup 1");
+        Sh("sleep 0.5; xdotool mousemove 225 682 click 1");
+        Sh("sleep 1; xdotool mousemove 225 400 mousedown 1; for i in 1 2 3 4 5 6 7 8 9 10; do "
+           "xdotool mousemove 225 $((400 - i * 9)); sleep 0.03; done; sleep 1.6; xdotool mouseup 1");
+        Sh("sleep 2; xdotool mousemove 225 400 mousedown 1; for i in 1 2 3 4 5 6 7 8 9 10; do "
+           "xdotool mousemove 225 $((400 + i * 9)); sleep 0.03; done; sleep 1.2; xdotool mouseup 1");
     }
 
     fs::path dir_;
@@ -155,7 +155,7 @@ TEST_F(RecordReplayTest, WindowSessionsPlayedWithTheMouseReplayHeadlessByteForBy
         SCOPED_TRACE("a session that ends by itself");
         const pid_t pid = StartWindow({"--settings", P("settings.json"), "--seconds", "11", "--record",
                                        P("rec.jsonl"), "--state", P("a.jsonl")});
-        PlayWithTheMouse(pid);
+        PlayWithTheMouse(pid, P("a.jsonl"));
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -177,7 +177,7 @@ TEST_F(RecordReplayTest, WindowSessionsPlayedWithTheMouseReplayHeadlessByteForBy
         fs::remove(dir_ / "settings.json");
         const pid_t pid = StartWindow({"--settings", P("settings.json"), "--seconds", "60", "--record",
                                        P("krec.jsonl"), "--state", P("ka.jsonl")});
-        PlayWithTheMouse(pid);
+        PlayWithTheMouse(pid, P("ka.jsonl"));
         ASSERT_EQ(kill(pid, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
