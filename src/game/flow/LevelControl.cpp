@@ -9,6 +9,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/io/SceneLoader.h"
 #include "game/enemies/EnermySpawner.h"
+#include "game/enemies/TargetShip.h"
 #include "game/flow/GameManager.h"
 #include "game/hud/EnermyProgress.h"
 #include "game/hud/PlayUI.h"
@@ -39,6 +40,8 @@ void LevelControl::OnEnable() { GameInit(); }
 
 void LevelControl::GameInit() {
     if (player) player->InitValue(needWood);
+    // Before the ship's first frame, so the requirement takes part in its stage thresholds.
+    if (TargetShip* ship = gameObject().GetComponentInChildren<TargetShip>(true)) ship->InitValue(needWood);
     levelEnermyCount = killEnermyCount = currentKillWaveCount = currentWave = 0;
     isLevelWon = false;
     gameStarted_ = false;
@@ -50,6 +53,7 @@ void LevelControl::GameStart() {
     if (gameStarted_) return;
     gameStarted_ = true;
     if (player) player->GameStart();
+    if (TargetShip* ship = gameObject().GetComponentInChildren<TargetShip>(true)) ship->GameStart();
     enermyWaveList.clear();
     int waves = 0;
     for (const auto& ref : enermySpawnerList) {

@@ -140,7 +140,9 @@ TEST(EnermyBase, TheFirstAttackOnArrivalAndTheNextAPauseAfterTheLastEnded) {
         a.s.world->Frame();
         if (!before && e->status == game::EnermyStatus::Attack) {
             starts.push_back(i / 60.0);
-            if (starts.size() == 1) EXPECT_FALSE(inRange) << "the frame it arrives it attacks";
+            if (starts.size() == 1) {
+                EXPECT_FALSE(inRange) << "the frame it arrives it attacks";
+            }
         }
     }
     ASSERT_GE(starts.size(), 3u);
