@@ -19,7 +19,7 @@
 #include "game/enemies/EnermyAnimationEvent.h"
 #include "game/enemies/EnermyRules.h"
 #include "game/enemies/EnermySpawner.h"
-#include "game/enemies/LaunchStone.h"
+#include "game/towers/LaunchStone.h"
 #include "game/flow/G.h"
 #include "game/hud/BloodValueShow.h"
 #include "game/hud/NumberText.h"

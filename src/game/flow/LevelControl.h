@@ -50,6 +50,12 @@ public:
     int AliveEnermyCount() const;
     /// Replaces the foundation by the tower template "Towers/Tower" + id.
     void CreateTower(int id, engine::SceneObject* foundation);
+    /// A tower was completed: enemies may attack it from now on.
+    void TowerBuildingSuccess(engine::SceneObject* tower);
+    /// A tower was destroyed.
+    void TowerBuildingBrocken(engine::SceneObject* tower);
+    /// Moves the main camera `diastnce` along its forward over `delay` seconds.
+    engine::Routine SetCameraZPos(float diastnce, float delay);
     /// Gives every spawner the shared tower list.
     void SendTowerMessege();
 

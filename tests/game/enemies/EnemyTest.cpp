@@ -15,7 +15,6 @@
 #include "game/enemies/EnemyScene.h"
 #include "game/enemies/EnermyAnimationEvent.h"
 #include "game/enemies/EnermyRules.h"
-#include "game/enemies/LaunchStone.h"
 #include "game/enemies/Separation.h"
 #include "game/hud/BloodValueShow.h"
 #include "game/player/PlayerAnimationEvent.h"
@@ -283,31 +282,7 @@ TEST(Separation, EnemiesAppearingOnOneSpotSpreadWithoutNaN) {
 
 // ---- the thrown stone ------------------------------------------------------------------------
 
-TEST(LaunchStone, APathReachesItsTargetNearOrFarOrStraightBelow) {
-    struct Case {
-        Vec3 start, target;
-    };
-    for (Case c : {Case{Vec3(0, 1, 0), Vec3(3, 0, 4)}, Case{Vec3(0, 1, 0), Vec3(15, 0, 0)},
-                   Case{Vec3(2, 1, 2), Vec3(2, 0, 2)}, Case{Vec3(0, 3, 0), Vec3(4, 0, 0)}}) {
-        std::vector<Vec3> path;
-        game::LaunchStone::SamplePath(c.start, c.target, 1.2f, 100, path);
-        ASSERT_FALSE(path.empty());
-        float nearest = 1e9f;
-        for (const Vec3& p : path) {
-            ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
-            nearest = std::min(nearest, glm::length(p - c.target));
-        }
-        EXPECT_LT(nearest, 0.1f) << "target " << c.target.x << "," << c.target.z;
-        EXPECT_LT(path.back().y, c.target.y) << "the curve goes on below the target";
-    }
-    std::vector<Vec3> path;
-    game::LaunchStone::SamplePath(Vec3(0, 1, 0), Vec3(3, 0, 4), 2, 100, path);
-    EXPECT_NEAR(path[49].x, 3, 1e-3f);
-    EXPECT_NEAR(path[49].z, 4, 1e-3f);
-    EXPECT_NEAR(path[49].y, 0, 1e-3f);
-}
-
-TEST(LaunchStone, ARangedMonkeysStoneHurtsTheCharacterAndGoesBackToItsPool) {
+TEST(EnermyRange, ItsStoneHurtsTheCharacterFromAfarAndGoesBackToItsPool) {
     Arena a(Vec3(0, 0, 7));
     a.Passive();
     EnermyBase* e = a.Make(R);  // throws from 4.5 away, stone 6

@@ -3,31 +3,32 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "game/towers/ParabolaPath.h"
 
 namespace engine {
+class Collider;
 class SceneObject;
 class Transform;
 }  // namespace engine
 
 namespace game {
 
-/// The stone a ranged monkey throws: flies along a parabola to where its target stood, hurts the
-/// character or tower it strikes, and goes back to its pool.
+/// A stone thrown by a ranged enemy: hurts the character or the tower it strikes, then goes back to
+/// the pool "ThrowStonePool".
 class LaunchStone : public engine::Component {
     ENGINE_COMPONENT(LaunchStone, engine::Component)
 public:
-    float speed = 8;
-    /// Change of `speed` per second in flight.
-    float g = 0;
-    /// Apex above the higher of start and target.
+    float speed = 6;
+    float g = 2;
     float height = 1.5f;
     float explosionRadius = 0.5f;
     int atkdamage = 5;
-    /// Points per throw at least; far throws get as many as their distance needs.
     int pathPointCount = 100;
     engine::Ref<engine::SceneObject> explosionFx;
+    ParabolaPath shellPath;
     std::vector<engine::Vec3> pathPoints;
     int curIndex = 0;
+    /// The thrower.
     engine::Ref<engine::Transform> RecordTower;
     bool isStartFly = false;
     bool isExplosion = false;
@@ -41,14 +42,6 @@ public:
     void OnTriggerEnter(engine::Collider& other) override;
 
     void Fire(engine::Vec3 targetPos, engine::Transform* thrower);
-
-    /// The sampled flight from `start` to `target`: points 0.1 apart along the ground, at least
-    /// `minCount` of them, enough to reach the target and fall on past it; a target right below the
-    /// start is reached straight down.
-    static void SamplePath(engine::Vec3 start, engine::Vec3 target, float height, int minCount,
-                           std::vector<engine::Vec3>& out);
-
-private:
     void Explosion();
 };
 
