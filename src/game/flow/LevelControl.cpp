@@ -64,6 +64,7 @@ void LevelControl::GameStart() {
         EnermySpawner* s = ref.Get();
         if (!s) continue;
         s->bufferPlayer = player;
+        s->UpdateTowerMessage(towerList);
         s->SpawnerStart();
         levelEnermyCount += s->allEnermys;
         waves = std::max(waves, s->GetSpawnerCount());
