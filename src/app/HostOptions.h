@@ -28,6 +28,14 @@ struct HostOptions {
     // What a recording may fill in unless the command line gave it.
     bool seedGiven = false, fpsGiven = false, sceneGiven = false;
     bool bot = false;
+    bool botPassive = false;
+    /// With --bot: the first and last level to play (0: the stored level, and on until time is up).
+    int levelFirst = 0, levelLast = 0;
+    /// --report: the Markdown file to write (the JSON goes beside it) and the seeds per level.
+    std::string reportFile;
+    int seeds = 10;
+    /// The bot ends the run at its first result (one game of a report).
+    bool botStopAtResult = false;
     std::vector<Screenshot> screenshots;
     std::string logLevel = "info";
 };
