@@ -274,7 +274,13 @@ void BeastBase::ShowNumber(const std::string& v, engine::Color color) {
 
 void BeastBase::Request(BeastStatus status, const char* trigger) {
     if (currentStatus != status)
-        if (engine::Animator* a = animator.Get()) a->SetTrigger(trigger);
+        if (engine::Animator* a = animator.Get()) {
+            // Only the latest request may wait: a Walk left pending from earlier in the frame would
+            // cut the bite short after AttackStart and leave the beast unable to attack again.
+            for (const char* other : {"Idle", "Walk", "Attack", "Eat", "Die"})
+                if (other != trigger) a->ResetTrigger(other);
+            a->SetTrigger(trigger);
+        }
     currentStatus = status;
 }
 
