@@ -2,6 +2,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/io/SceneLoader.h"
+#include "game/enemies/TargetShip.h"
 #include "game/player/PlayerControl.h"
 
 namespace game {
@@ -14,12 +15,15 @@ void LevelControl::OnEnable() { GameInit(); }
 
 void LevelControl::GameInit() {
     if (player) player->InitValue(needWood);
+    // Before the ship's first frame, so the requirement takes part in its stage thresholds.
+    if (TargetShip* ship = gameObject().GetComponentInChildren<TargetShip>(true)) ship->InitValue(needWood);
     levelEnermyCount = killEnermyCount = currentKillWaveCount = currentWave = 0;
     towerList = std::make_shared<std::vector<engine::Ref<engine::SceneObject>>>();
 }
 
 void LevelControl::GameStart() {
     if (player) player->GameStart();
+    if (TargetShip* ship = gameObject().GetComponentInChildren<TargetShip>(true)) ship->GameStart();
     enermyWaveList.clear();
 }
 
