@@ -132,7 +132,8 @@ void BeastBase::OnFrame() {
 
 void BeastBase::OnAfterFrame() {
     PlayerControl* target = player.Get();
-    if (!isFind || !target || !target->isDie) return;
+    // Once eating has begun it is final: a corpse nudged out of reach must not set the beast walking.
+    if (isOver || !isFind || !target || !target->isDie) return;
     engine::Log::Debug("Eatttttttttttttt{}", target->isCorpse ? "True" : "False");
     if (!target->isCorpse) {
         SetSpeed(0);
