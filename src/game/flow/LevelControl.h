@@ -37,6 +37,12 @@ public:
     void GameStart();
     /// Replaces the foundation by the tower template "Towers/Tower" + id.
     void CreateTower(int id, engine::SceneObject* foundation);
+    /// A tower was completed: enemies may attack it from now on.
+    void TowerBuildingSuccess(engine::SceneObject* tower);
+    /// A tower was destroyed.
+    void TowerBuildingBrocken(engine::SceneObject* tower);
+    /// Moves the main camera `diastnce` along its forward over `delay` seconds.
+    engine::Routine SetCameraZPos(float diastnce, float delay);
 };
 
 }  // namespace game
