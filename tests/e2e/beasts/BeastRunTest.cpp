@@ -1,5 +1,9 @@
 // The first level's beast through the real program: its sight, its bites, the trap net and a death.
+#include "SourceDir.h"
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "e2e/level/LevelRun.h"
 
@@ -14,6 +18,26 @@ std::vector<Sample> Play(const Scratch& dir, const std::string& script, double s
 }
 
 bool Is(const nlohmann::json& s, const char* field, bool v) { return s.contains(field) && s[field] == v; }
+
+/// The shipped assets with the first level's enemy waves held back, so nothing but the beast can hurt
+/// the character and no health pack heals it: links to everything, and a copy of the level file.
+std::filesystem::path AssetsWithoutWaves(const Scratch& dir) {
+    namespace fs = std::filesystem;
+    const fs::path shipped = fs::path(TIMBERHOLD_SOURCE_DIR) / "assets";
+    const fs::path root = dir / "assets";
+    fs::create_directories(root / "resources" / "Levels");
+    for (const auto& e : fs::directory_iterator(shipped))
+        if (e.path().filename() != "resources") fs::create_directory_symlink(e.path(), root / e.path().filename());
+    for (const auto& e : fs::directory_iterator(shipped / "resources"))
+        if (e.path().filename() != "Levels") fs::create_symlink(e.path(), root / "resources" / e.path().filename());
+    nlohmann::json level = nlohmann::json::parse(ReadFile(shipped / "resources/Levels/Level1.json"));
+    for (auto& child : level["children"])
+        if (child.contains("components"))
+            for (auto& c : child["components"])
+                if (c.value("type", "") == "EnermySpawner") c["startDelay"] = 600;
+    std::ofstream(root / "resources/Levels/Level1.json") << level.dump(1);
+    return root;
+}
 
 }  // namespace
 
@@ -63,7 +87,12 @@ TEST(BeastE2E, AnArmedTrapHoldsTheChasingBeastForTenSeconds) {
 
 TEST(BeastE2E, TheBeastBitingTheCharacterToDeathEndsTheLevelInFailure) {
     Scratch dir("kill");
-    const auto samples = Play(dir, "sight.jsonl", 64);
+    const std::filesystem::path assets = AssetsWithoutWaves(dir);
+    const HostRun r = Host(PlayArgs(dir / "settings.json", Script("sight.jsonl"), dir / "state.jsonl", 60) +
+                           " --assets " + assets.string());
+    ASSERT_EQ(r.code, 0) << r.output;
+    const auto samples = ReadStream(dir / "state.jsonl");
+    EXPECT_EQ(MaxOf(samples, "alive"), 0) << "no enemy took part";
     const auto dead = FirstTime(samples, [](const nlohmann::json& s) { return s.value("hp", 1) == 0; });
     ASSERT_TRUE(dead.has_value()) << "the character outlived the beast";
     const auto fail = FirstTime(samples, [](const nlohmann::json& s) { return s.value("result", "") == "fail"; });
