@@ -34,5 +34,7 @@ TEST(TowerE2E, AnArrowTowerBuiltFromFelledWoodStandsAndTheArrivingEnemiesFall) {
     EXPECT_GE(early, 1);
     EXPECT_GT(late, early);
     for (const Sample& s : samples)
-        if (s.t > *built) EXPECT_EQ(s.state.value("towers", 0), 1) << "at t=" << s.t;
+        if (s.t > *built) {
+            EXPECT_EQ(s.state.value("towers", 0), 1) << "at t=" << s.t;
+        }
 }
