@@ -1,6 +1,7 @@
 #include "game/flow/LevelControl.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/io/SceneLoader.h"
 #include "game/player/PlayerControl.h"
 
