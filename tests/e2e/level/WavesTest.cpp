@@ -17,7 +17,7 @@ bool Result(const nlohmann::json& s, const char* r) { return s.contains("result"
 // and takes the reward to the next level.
 TEST(Waves, KillingEveryWaveWinsAndNextStoresLevelTwoWithTheReward) {
     Scratch dir("waves_win");
-    const HostRun run = Host(PlayArgs(dir / "settings.json", Script("waves_win.jsonl"), dir / "state.jsonl", 90));
+    const HostRun run = Host(PlayArgs(dir / "settings.json", Script("waves_win.jsonl"), dir / "state.jsonl", 100));
     ASSERT_EQ(run.code, 0) << run.output;
     const std::vector<Sample> samples = ReadStream(dir / "state.jsonl");
 
