@@ -283,7 +283,7 @@ void Bot::Think(double now) {
                    blocked_.end());
     const Task before = task_;
     const uintptr_t beforeId = targetId_;
-    if (!PlanFight(now) && !(mode_ == BotMode::Full && PlanBuild(now)) && !PlanGather(now)) {
+    if (!PlanBeasts(now) && !PlanFight(now) && !(mode_ == BotMode::Full && PlanBuild(now)) && !PlanGather(now)) {
         task_ = Task::None;
         Stand();
     }
@@ -310,6 +310,59 @@ void Bot::Think(double now) {
 bool Bot::Blocked(uintptr_t id) const {
     for (const auto& b : blocked_)
         if (b.first == id) return true;
+    return false;
+}
+
+bool Bot::InSight(Vec2 p, float margin) const {
+    for (const auto& b : pic_.beasts) {
+        if (b.held || b.viewRadius <= 0) continue;
+        const Vec2 to = p - b.eye;
+        const float d = glm::length(to);
+        if (d > b.viewRadius + margin) continue;
+        if (d < 1.0f + margin * 0.5f) return true;
+        const float cosHalf = std::cos(glm::radians(std::min(179.0f, b.viewAngle * 0.5f + 12.0f * margin)));
+        if (glm::dot(to / d, b.facing) >= cosHalf) return true;
+    }
+    return false;
+}
+
+bool Bot::PlanBeasts(double now) {
+    const Vec2 me = pic_.player;
+    const ScenePicture::Beast* hunter = nullptr;
+    for (const auto& b : pic_.beasts)
+        if (b.chasing && !b.held && (!hunter || Dist(b.pos, me) < Dist(hunter->pos, me))) hunter = &b;
+    if (hunter) {
+        // A beast on the character's heels: step on a net and keep it between the two, so the beast
+        // runs into it; with no net near, outrun it.
+        const ScenePicture::Net* net = Nearest(pic_.nets, me, 14.0f);
+        task_ = Task::Dodge;
+        targetId_ = hunter->id;
+        if (net && !net->armed) {
+            MoveTo(net->pos, 0.2f, now);
+            return true;
+        }
+        if (net) {
+            Vec2 from = net->pos - hunter->pos;
+            from = glm::length(from) > 1e-3f ? glm::normalize(from) : Vec2(0, -1);
+            MoveTo(net->pos + from * 2.2f, 0.3f, now);
+            return true;
+        }
+        Vec2 away = me - hunter->pos;
+        away = glm::length(away) > 1e-3f ? glm::normalize(away) : Vec2(0, -1);
+        MoveTo(me + away * 3.0f, 0.1f, now);
+        return true;
+    }
+    // Out of a watching beast's cone before it notices: sideways, away from where it looks.
+    for (const auto& b : pic_.beasts) {
+        if (b.held || !InSight(me, 0.6f)) continue;
+        const Vec2 to = me - b.eye;
+        Vec2 side(-b.facing.y, b.facing.x);
+        if (glm::dot(side, to) < 0) side = -side;
+        task_ = Task::Dodge;
+        targetId_ = b.id;
+        MoveTo(me + glm::normalize(side * 2.0f - b.facing * 0.5f) * 2.5f, 0.1f, now);
+        return true;
+    }
     return false;
 }
 
@@ -448,7 +501,7 @@ bool Bot::PlanGather(double now) {
         float bestD = best ? -1.0f : 6.0f;
         for (const auto& d : pic_.drops) {
             const float dd = Dist(d.pos, me);
-            if (dd > 1.6f && dd < bestD && !Blocked(d.id)) {
+            if (dd > 1.6f && dd < bestD && !Blocked(d.id) && !InSight(d.pos, 0.8f)) {
                 bestD = dd;
                 best = &d;
             }
@@ -502,11 +555,11 @@ bool Bot::PlanGather(double now) {
     };
     auto pick = [&](const std::vector<ScenePicture::Thing>& list) -> const ScenePicture::Thing* {
         if (task_ == Task::Gather)
-            if (const ScenePicture::Thing* cur = ById(list, targetId_)) return cur;
+            if (const ScenePicture::Thing* cur = ById(list, targetId_); cur && !InSight(cur->pos, 0.6f)) return cur;
         const ScenePicture::Thing* best = nullptr;
         float bestS = 1e9f;
         for (const auto& r : list) {
-            if (Blocked(r.id)) continue;
+            if (Blocked(r.id) || InSight(r.pos, 1.2f)) continue;
             const float s = score(r);
             if (s < bestS) {
                 bestS = s;

@@ -71,6 +71,9 @@ private:
     bool PlanGather(double now);
     bool PlanBuild(double now);
     bool PlanFight(double now);
+    bool PlanBeasts(double now);
+    /// `p` lies in a beast's sight cone, widened by `margin` metres.
+    bool InSight(engine::Vec2 p, float margin) const;
     engine::Vec2 Avoid(engine::Vec2 dir, engine::Vec2 target) const;
     engine::Vec2 JoystickOrigin() const;
     bool Blocked(uintptr_t id) const;

@@ -133,7 +133,8 @@ int RunBotReport(const HostOptions& o) {
             g.frames = -1;
             if (!o.timeLimitGiven) g.seconds = 900;
             g.timeLimitGiven = true;
-            if (g.logLevel == "info") g.logLevel = "warning";
+            // The progress lines are the report's voice; the game's own notes would drown them.
+            if (g.logLevel == "info") g.logLevel = "error";
             Row row{level, seed, {}};
             {
                 HostRun run(g);

@@ -6,6 +6,9 @@
 
 #include "engine/core/MainLoop.h"
 #include "engine/core/SceneObject.h"
+#include "game/beasts/BeastBase.h"
+#include "game/beasts/FieldOfView.h"
+#include "game/beasts/TrapNet.h"
 #include "game/enemies/EnermyBase.h"
 #include "game/enemies/TargetShip.h"
 #include "game/flow/G.h"
@@ -73,6 +76,18 @@ nlohmann::json StateSampler::Sample(engine::MainLoop& loop) {
         const engine::Vec3 pos = p->transform().position();
         s["x"] = Tenth(pos.x);
         s["z"] = Tenth(pos.z);
+    }
+    // The level's first beast: its animation state, whether a net holds it or it chases, where it is.
+    std::vector<BeastBase*> beasts;
+    loop.FindObjectsOfType(beasts);
+    if (!beasts.empty()) {
+        const BeastBase* b = beasts.front();
+        s["beast"] = static_cast<int>(b->currentStatus);
+        s["caught"] = b->isInTrap;
+        s["chase"] = b->isFind;
+        const engine::Vec3 pos = b->transform().position();
+        s["bx"] = Tenth(pos.x);
+        s["bz"] = Tenth(pos.z);
     }
     return s;
 }
@@ -168,6 +183,28 @@ void StateSampler::SampleScene(engine::MainLoop& loop, ScenePicture& out, bool g
             if (d->m_bIsPickedUp || d->m_bIsPickedDown) continue;
             if (playerT && o.transform().IsChildOf(*playerT)) continue;
             out.drops.push_back({{Ground(o.transform()), IdOf(o)}, static_cast<int>(d->itemType)});
+        } else if (BeastBase* b = o.GetComponent<BeastBase>()) {
+            if (b->isDie) continue;
+            ScenePicture::Beast v;
+            v.pos = Ground(o.transform());
+            v.id = IdOf(o);
+            const FieldOfView* fov = o.GetComponentInChildren<FieldOfView>();
+            const engine::Transform& eye = fov ? fov->transform() : o.transform();
+            const engine::Vec3 f = eye.forward();
+            v.facing = glm::length(engine::Vec2(f.x, f.z)) > 1e-4f ? glm::normalize(engine::Vec2(f.x, f.z))
+                                                                  : engine::Vec2(0, 1);
+            if (fov) {
+                v.eye = Ground(eye);
+                v.viewRadius = fov->viewRadius;
+                v.viewAngle = fov->viewAngle;
+            } else {
+                v.eye = v.pos;
+            }
+            v.chasing = b->isFind || b->isSense;
+            v.held = b->isInTrap;
+            out.beasts.push_back(v);
+        } else if (TrapNet* n = o.GetComponent<TrapNet>()) {
+            if (!n->isHolding) out.nets.push_back({{Ground(o.transform()), IdOf(o)}, n->isStartTrap});
         } else if (TargetShip* s = o.GetComponent<TargetShip>()) {
             out.escaped = s->isOver;
             if (s->isOver || s->needWood <= 0) continue;

@@ -39,8 +39,9 @@ struct ScenePicture {
     };
     struct Beast : Thing {
         engine::Vec2 facing{0, 1};
+        engine::Vec2 eye{0, 0};  ///< where its sight cone starts
         float viewRadius = 0, viewAngle = 0;  ///< degrees, whole cone
-        bool chasing = false;
+        bool chasing = false;  ///< it has seen the character (staring or running at it)
         bool held = false;
     };
 
@@ -61,7 +62,11 @@ struct ScenePicture {
     bool chooserShown = false;
 
     // The ground, filled by SampleScene(…, true).
-    std::vector<Thing> trees, rocks, foundations, nets;
+    std::vector<Thing> trees, rocks, foundations;
+    struct Net : Thing {
+        bool armed = false;  ///< stepped on: the next beast to walk in is held
+    };
+    std::vector<Net> nets;  ///< trap nets free to catch a beast
     std::vector<Enemy> enemyList;
     std::vector<Drop> drops;
     std::vector<Tower> towers;
