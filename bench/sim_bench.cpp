@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Bot.h"
 #include "app/ButtonFinder.h"
 #include "app/InputScript.h"
 #include "engine/core/MainLoop.h"
@@ -27,6 +28,7 @@
 #include "engine/io/SceneLoader.h"
 #include "engine/io/StoredSettings.h"
 #include "engine/render/Screen.h"
+#include "game/flow/G.h"
 #include "game/player/PlayerControl.h"
 
 #include "AllocationCounter.h"
@@ -167,6 +169,66 @@ PlayResult PlayOnce() {
     return out;
 }
 
+/// The fifth level played by the built-in bot from its start to its result (or ten minutes).
+struct BotResult {
+    bool ok = false;
+    std::string error;
+    std::string result;
+    double gameSeconds = 0;
+    double cpuSeconds = 0;
+};
+
+BotResult PlayLevel5WithBot() {
+    using namespace engine;
+    BotResult out;
+    const std::filesystem::path settings =
+        std::filesystem::temp_directory_path() / ("sim_bench_bot_" + std::to_string(::getpid()) + ".json");
+    std::filesystem::remove(settings);
+    StoredSettings::Get().Open(settings.string());
+    StoredSettings::Get().SetInt(game::G::LEVEL, 5);
+    {
+        MainLoop loop;
+        Random::InitState(1);
+        SceneLoader::Install();
+        LoadResult r = SceneLoader::LoadScene(loop, "PlayScene");
+        if (!r.ok()) {
+            out.error = r.Message();
+            return out;
+        }
+        app::Bot bot(app::BotMode::Full, Vec2(static_cast<float>(Screen::width), static_cast<float>(Screen::height)),
+                     app::FindBoundButton, nullptr);
+        bot.StopAtResult(true);
+        const double cpu0 = ThreadCpuSeconds();
+        while (!bot.stopped() && Time::time < 600.0) {
+            bot.Before(Time::time);
+            loop.Frame(kFrameTime);
+            bot.After(loop, Time::time);
+        }
+        out.cpuSeconds = ThreadCpuSeconds() - cpu0;
+        out.gameSeconds = Time::time;
+        out.result = bot.games().empty() ? "unfinished" : bot.games().front().result;
+        out.ok = true;
+    }
+    std::filesystem::remove(settings);
+    return out;
+}
+
+BotResult g_bot;
+double g_botBestCpu = 0;
+
+void BM_BotLevel5(benchmark::State& state) {
+    for (auto _ : state) {
+        g_bot = PlayLevel5WithBot();
+        if (!g_bot.ok) {
+            state.SkipWithError(g_bot.error.c_str());
+            return;
+        }
+        if (g_botBestCpu == 0 || g_bot.cpuSeconds < g_botBestCpu) g_botBestCpu = g_bot.cpuSeconds;
+        state.SetIterationTime(g_bot.cpuSeconds);
+    }
+    state.counters["game_s"] = g_bot.gameSeconds;
+}
+
 PlayResult g_last;
 double g_bestCpu = 0;
 
@@ -205,6 +267,10 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Iterations(Runs())
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_BotLevel5", BM_BotLevel5)
+        ->UseManualTime()
+        ->Iterations(Runs())
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
@@ -228,6 +294,10 @@ int main(int argc, char** argv) {
     // A shared machine preempts the wall clock; the processor time is what one free core would take.
     std::printf("sim_speed by the wall clock, last run: %.1f\n", g_last.gameSeconds / g_last.wallSeconds);
     std::printf("FIGURE sim_speed %.1f\n", g_last.gameSeconds / g_bestCpu);
+    if (g_bot.ok && g_botBestCpu > 0) {
+        std::printf("the bot played level 5 to a %s in %.1f game s\n", g_bot.result.c_str(), g_bot.gameSeconds);
+        std::printf("FIGURE level5_sim_speed %.1f\n", g_bot.gameSeconds / g_botBestCpu);
+    }
     std::printf("FIGURE frame_allocs %.3f\n",
                 g_last.steadyFrames ? static_cast<double>(g_last.steadyAllocs) / g_last.steadyFrames : 0.0);
     return 0;

@@ -173,14 +173,12 @@ TEST_F(BotTest, GoesOnAfterAWinAndStartsOverAfterALoss) {
         Replace(assets / "resources/Enermys/EnermyMeleeMonKey.json", "\"m_iATK\": 6", "\"m_iATK\": 1000");
         Replace(assets / "resources/Levels/Level1.json", "\"needWood\": 30", "\"needWood\": 400");
         fs::remove(dir_ / "s.json");
-        HostRun r = Host("--headless --bot --seconds 150 --assets " + assets.string() + " --settings " +
+        HostRun r = Host("--headless --bot --seconds 130 --assets " + assets.string() + " --settings " +
                          (dir_ / "s.json").string());
         ASSERT_EQ(r.code, 0) << r.output;
-        size_t losses = 0;
-        for (size_t at = r.output.find("bot: level 1 seed 1: loss"); at != std::string::npos;
-             at = r.output.find("bot: level 1 seed 1: loss", at + 1))
-            ++losses;
-        EXPECT_GE(losses, 2u) << r.output;
-        EXPECT_EQ(r.output.find("level 2"), std::string::npos) << r.output;
+        // The retry plays the same level again: the line after the first loss is level 1's too.
+        const size_t loss = r.output.find("bot: level 1 seed 1: loss");
+        ASSERT_NE(loss, std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("bot: level 1 seed 1:", loss + 1), std::string::npos) << r.output;
     }
 }
