@@ -10,6 +10,7 @@
 #include "game/enemies/EnermyBase.h"
 #include "game/flow/LevelControl.h"
 #include "game/player/PlayerControl.h"
+#include "game/data/AudioManager.h"
 
 namespace game {
 
@@ -117,6 +118,7 @@ EnermyBase* EnermySpawner::CreateEnermy(EnermyType current) {
         return nullptr;
     }
     spawned_.emplace_back(enemy);
+    if (AudioManager* a = AudioManager::instance.Get()) a->WaveStarted();
     PlayerControl* player = bufferPlayer.Get();
     switch (current) {
         case EnermyType::MeleeMonKey:
