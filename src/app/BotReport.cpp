@@ -126,6 +126,7 @@ int RunBotReport(const HostOptions& o) {
             g.settingsFile = settings;
             g.botStopAtResult = true;
             g.levelFirst = g.levelLast = 0;
+            g.level = 0;
             g.reportFile.clear();
             g.stateFile.clear();
             g.recordFile.clear();

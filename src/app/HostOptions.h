@@ -27,6 +27,7 @@ struct HostOptions {
     std::string recordFile;
     // What a recording may fill in unless the command line gave it.
     bool seedGiven = false, fpsGiven = false, sceneGiven = false;
+    int level = 0;  ///< --level: the stored level to play; 0 keeps the stored one (or a recording's)
     bool bot = false;
     bool botPassive = false;
     /// With --bot: the first and last level to play (0: the stored level, and on until time is up).
