@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/MainLoop.h"
+#include "engine/core/Layers.h"
 #include "engine/core/SceneObject.h"
 #include "game/beasts/BeastBase.h"
 #include "game/beasts/FieldOfView.h"
@@ -142,18 +143,50 @@ void StateSampler::SampleScene(engine::MainLoop& loop, ScenePicture& out, bool g
     out.beasts.clear();
     out.hasShip = false;
     out.escaped = false;
+    // The ship is one per level: looked up again only when the level changes.
+    if (level != shipLevel_) {
+        shipLevel_ = level;
+        TargetShip* found = loop.FindObjectOfType<TargetShip>();
+        ship_ = found;
+    }
+    if (TargetShip* s = ship_.Get(); s && s->gameObject().activeInHierarchy()) {
+        out.escaped = s->isOver;
+        if (!s->isOver && s->needWood > 0) {
+            out.hasShip = true;
+            out.ship = Ground(s->transform());
+            out.shipNeed = std::max(0, s->needWood - s->currentWood);
+        }
+    }
     const engine::Transform* playerT = p ? &p->transform() : nullptr;
-    // One walk over the objects for every kind, so a look at the ground costs one pass.
+    // One walk over the objects for every kind, looking only at the layers those kinds live on: the
+    // walk runs with every decision of the bot, and most objects are models, effects and HUD.
+    static const int obstacle = engine::Layers::NameToLayer("Obstacle"), item = engine::Layers::NameToLayer("Item"),
+                     enemyLayer = engine::Layers::NameToLayer("Enermy"), trigger = engine::Layers::NameToLayer("Trigger"),
+                     beastLayer = engine::Layers::NameToLayer("Beast");
     for (const auto& holder : loop.objects()) {
         engine::SceneObject& o = *holder;
+        const int layer = o.layer();
+        if (layer != obstacle && layer != item && layer != enemyLayer && layer != trigger && layer != beastLayer) continue;
         if (o.destroyed() || !o.activeInHierarchy()) continue;
-        if (Tree* t = o.GetComponent<Tree>()) {
-            if (!t->isDestory && t->trunkCount > 0) out.trees.push_back({Ground(o.transform()), IdOf(o)});
-        } else if (Stone* r = o.GetComponent<Stone>()) {
-            if (!r->isBroken) out.rocks.push_back({Ground(o.transform()), IdOf(o)});
-        } else if (o.GetComponent<TowerFoundation>()) {
+        if (layer == obstacle) {
+            if (Tree* t = o.GetComponent<Tree>()) {
+                if (!t->isDestory && t->trunkCount > 0) out.trees.push_back({Ground(o.transform()), IdOf(o)});
+            } else if (Stone* r = o.GetComponent<Stone>()) {
+                if (!r->isBroken) out.rocks.push_back({Ground(o.transform()), IdOf(o)});
+            }
+            continue;
+        }
+        if (layer == item) {
+            DropItemBase* d = o.GetComponent<DropItemBase>();
+            // Carried pieces and pieces in flight are no longer on the ground.
+            if (!d || d->m_bIsPickedUp || d->m_bIsPickedDown) continue;
+            if (playerT && o.transform().IsChildOf(*playerT)) continue;
+            out.drops.push_back({{Ground(o.transform()), IdOf(o)}, static_cast<int>(d->itemType)});
+            continue;
+        }
+        if (layer == trigger && o.GetComponent<TowerFoundation>()) {
             out.foundations.push_back({Ground(o.transform()), IdOf(o)});
-        } else if (game::Tower* w = o.GetComponent<game::Tower>()) {
+        } else if (game::Tower* w = layer == trigger ? o.GetComponent<game::Tower>() : nullptr) {
             if (w->isDestory) continue;
             ScenePicture::Tower v;
             v.pos = Ground(o.transform());
@@ -168,7 +201,7 @@ void StateSampler::SampleScene(engine::MainLoop& loop, ScenePicture& out, bool g
             v.fixStone = w->fixNeedStone;
             v.range = w->atkRadius;
             out.towers.push_back(v);
-        } else if (EnermyBase* e = o.GetComponent<EnermyBase>()) {
+        } else if (EnermyBase* e = layer == enemyLayer ? o.GetComponent<EnermyBase>() : nullptr) {
             if (e->isDie) continue;
             ScenePicture::Enemy v;
             v.pos = Ground(o.transform());
@@ -178,12 +211,7 @@ void StateSampler::SampleScene(engine::MainLoop& loop, ScenePicture& out, bool g
             v.attacking = e->status == EnermyStatus::Attack;
             v.targetsPlayer = e->targetType == TargetType::Player;
             out.enemyList.push_back(v);
-        } else if (DropItemBase* d = o.GetComponent<DropItemBase>()) {
-            // Carried pieces and pieces in flight are no longer on the ground.
-            if (d->m_bIsPickedUp || d->m_bIsPickedDown) continue;
-            if (playerT && o.transform().IsChildOf(*playerT)) continue;
-            out.drops.push_back({{Ground(o.transform()), IdOf(o)}, static_cast<int>(d->itemType)});
-        } else if (BeastBase* b = o.GetComponent<BeastBase>()) {
+        } else if (BeastBase* b = layer == beastLayer ? o.GetComponent<BeastBase>() : nullptr) {
             if (b->isDie) continue;
             ScenePicture::Beast v;
             v.pos = Ground(o.transform());
@@ -203,14 +231,8 @@ void StateSampler::SampleScene(engine::MainLoop& loop, ScenePicture& out, bool g
             v.chasing = b->isFind || b->isSense;
             v.held = b->isInTrap;
             out.beasts.push_back(v);
-        } else if (TrapNet* n = o.GetComponent<TrapNet>()) {
+        } else if (TrapNet* n = layer == trigger ? o.GetComponent<TrapNet>() : nullptr) {
             if (!n->isHolding) out.nets.push_back({{Ground(o.transform()), IdOf(o)}, n->isStartTrap});
-        } else if (TargetShip* s = o.GetComponent<TargetShip>()) {
-            out.escaped = s->isOver;
-            if (s->isOver || s->needWood <= 0) continue;
-            out.hasShip = true;
-            out.ship = Ground(o.transform());
-            out.shipNeed = std::max(0, s->needWood - s->currentWood);
         }
     }
 }

@@ -6,9 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Math.h"
+#include "engine/core/Ref.h"
 
 namespace engine {
 class MainLoop;
+}
+namespace game {
+class TargetShip;
 }
 
 namespace app {
@@ -82,6 +86,10 @@ public:
     nlohmann::json Sample(engine::MainLoop& loop);
     /// The HUD figures always; the ground too when `ground` (a walk over every object).
     void SampleScene(engine::MainLoop& loop, ScenePicture& out, bool ground);
+
+private:
+    const void* shipLevel_ = nullptr;
+    engine::Ref<game::TargetShip> ship_;
 };
 
 }  // namespace app
