@@ -25,12 +25,17 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/beasts/BeastSpawner.h"
+#include "game/beasts/BirthPoint.h"
+#include "game/beasts/TrapNet.h"
+#include "game/beasts/TrapSpawner.h"
 #include "game/enemies/EnermyBase.h"
 #include "game/enemies/EnermySpawner.h"
 #include "game/enemies/TargetShip.h"
 #include "game/flow/GameScene.h"
 #include "game/flow/GameTypes.h"
 #include "game/flow/LevelControl.h"
+#include "game/hud/BoundaryDetection.h"
 #include "game/player/PlayerControl.h"
 #include "game/resources/Stone.h"
 #include "game/resources/Tree.h"
@@ -52,12 +57,6 @@ std::string ReadText(const fs::path& p) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
-}
-
-nlohmann::json LevelJson(int n) {
-    return nlohmann::json::parse(
-        ReadText(fs::path(Resources::Root()) / "resources" / "Levels" / ("Level" + std::to_string(n) + ".json")),
-        nullptr, false);
 }
 
 /// The grass top of an island: the lathed polygon's corners in the world.
@@ -223,6 +222,26 @@ TEST(Islands, WallsKeepThePathGraphOnTheGrassAndEverythingToReachIsReachable) {
             ASSERT_NE(boat, nullptr);
             EXPECT_LT(InsideBy(grass, Ground(boat->position())), 0.0f) << "the boat lies on the grass";
         }
+        // Beasts walk their routes and nets lie where the character can lead them.
+        for (BirthPoint* b : All<BirthPoint>(*level)) {
+            EXPECT_TRUE(onLand(b->transform().position())) << b->gameObject().name() << " starts off the land";
+            for (Transform* p : b->transform().children())
+                EXPECT_TRUE(onLand(p->position())) << b->gameObject().name() << "/" << p->gameObject().name() << " at " << p->position().x << ", "
+                                               << p->position().z;
+        }
+        for (TrapSpawner* t : All<TrapSpawner>(*level))
+            for (const auto& p : t->trapBirthPoint) {
+                ASSERT_TRUE(p.Get());
+                EXPECT_TRUE(onLand(p.Get()->position())) << "trap point " << p.Get()->gameObject().name();
+            }
+        // The beasts' walkable mask agrees with the walls: ground the start reaches is inside it, the water is not.
+        if (BoundaryDetection* mask = level->GetComponentInChildren<BoundaryDetection>(true)) {
+            mask->ReadMask();
+            EXPECT_FALSE(mask->IsEdge(Vec3(0, 0, 0)));
+            for (TowerFoundation* f : All<TowerFoundation>(*level))
+                EXPECT_FALSE(mask->IsEdge(f->transform().position())) << f->gameObject().name();
+            for (const Vec2& v : grass) EXPECT_TRUE(mask->IsEdge(Vec3(v.x, 0, v.y))) << "the grass edge " << v.x << ", " << v.y;
+        }
         for (Tree* t : All<Tree>(*level))
             EXPECT_TRUE(besideLand(t->transform().position())) << t->gameObject().name() << " cannot be cut";
         for (Stone* s : All<Stone>(*level))
@@ -291,12 +310,20 @@ TEST(Islands, LevelsGetHarderOneAfterTheOther) {
                 t.kinds.insert(g.enermyGroup.begin(), g.enermyGroup.end());
             }
         }
-        if (n >= 2) EXPECT_TRUE(t.kinds.count(EnermyType::RangeMonkey)) << "no stone throwers";
-        if (n >= 3) EXPECT_TRUE(t.kinds.count(EnermyType::MeleeGorilla)) << "no gorillas";
+        if (n >= 2) {
+            EXPECT_TRUE(t.kinds.count(EnermyType::RangeMonkey)) << "no stone throwers";
+            EXPECT_NE(level->GetComponentInChildren<BeastSpawner>(true), nullptr) << "no beasts";
+            EXPECT_FALSE(All<TrapNet>(*level).empty()) << "no trap nets";
+        }
+        if (n >= 3) {
+            EXPECT_TRUE(t.kinds.count(EnermyType::MeleeGorilla)) << "no gorillas";
+        }
         totals.push_back(t);
         TargetShip* ship = level->GetComponentInChildren<TargetShip>(true);
         ships.push_back(ship != nullptr);
-        if (ship) EXPECT_GT(level->GetComponent<LevelControl>()->needWood, 0) << "a ship that asks for no wood";
+        if (ship) {
+            EXPECT_GT(level->GetComponent<LevelControl>()->needWood, 0) << "a ship that asks for no wood";
+        }
     }
     for (size_t i = 1; i < totals.size(); ++i) {
         SCOPED_TRACE("Level" + std::to_string(i + 1) + " after Level" + std::to_string(i));
