@@ -11,6 +11,7 @@
 #include "engine/io/SceneLoader.h"
 #include "game/enemies/EnermyBase.h"
 #include "game/flow/LevelControl.h"
+#include "game/hud/MonsterIndicator.h"
 #include "game/player/PlayerControl.h"
 
 namespace game {
@@ -35,7 +36,10 @@ const char* EnermyTypeName(EnermyType t) {
     return "";
 }
 
-void EnermySpawner::OnCreate() { level = GetComponentInParent<LevelControl>(); }
+void EnermySpawner::OnCreate() {
+    level = GetComponentInParent<LevelControl>();
+    indicator = GetComponent<MonsterIndicator>();
+}
 
 void EnermySpawner::OnStart() {
     allEnermys = 0;
@@ -52,6 +56,9 @@ void EnermySpawner::SpawnerStart() {
     OnStart();
     if (started_) return;
     started_ = true;
+    // Also an indicator added after the spawner.
+    if (!indicator) indicator = GetComponent<MonsterIndicator>();
+    if (MonsterIndicator* i = indicator.Get()) i->InitIndicator();
     StartRoutine(StartSpawner(), "StartSpawner");
 }
 
@@ -64,7 +71,9 @@ void EnermySpawner::EnermyDie() {
     if (LevelControl* l = level.Get()) l->EnermyDie();
 }
 
-void EnermySpawner::Over() {}
+void EnermySpawner::Over() {
+    if (MonsterIndicator* i = indicator.Get()) i->Hide();
+}
 
 void EnermySpawner::ApplyStrength(EnermyBase& enemy) {
     if (!(strength > 0) || !std::isfinite(strength)) {
@@ -94,13 +103,16 @@ int EnermySpawner::AliveCount() const {
 
 engine::Routine EnermySpawner::StartSpawner() {
     delayTimer += engine::Time::deltaTime;
+    if (MonsterIndicator* i = indicator.Get()) i->Show();
     while (delayTimer < startDelay && currentGruop < GetSpawnerCount()) {
         delayTimer += engine::Time::deltaTime;
+        if (MonsterIndicator* i = indicator.Get(); i && startDelay > 0) i->UpdataProgress(1 - delayTimer / startDelay);
         co_await engine::WaitEndOfFrame();
     }
     engine::Log::Debug("开始孵化敌人");
     while (currentGruop < GetSpawnerCount()) {
         delayTimer = 0;
+        if (MonsterIndicator* i = indicator.Get()) i->Hide();
         ++currentGruop;
         // Copied: the list is level data and may be edited while the group is released.
         const std::vector<EnermyType> kinds = enermyGroupList[static_cast<size_t>(currentGruop - 1)].enermyGroup;
@@ -112,8 +124,14 @@ engine::Routine EnermySpawner::StartSpawner() {
         --pendingGroupSignals;
         isNextGroup = pendingGroupSignals > 0;
         if (currentGruop < GetSpawnerCount()) {
+            if (MonsterIndicator* i = indicator.Get()) {
+                i->Show();
+                i->UpdataProgress(1);
+            }
             while (delayTimer < enermyGroupDelay) {
                 delayTimer += engine::Time::deltaTime;
+                if (MonsterIndicator* i = indicator.Get(); i && enermyGroupDelay > 0)
+                    i->UpdataProgress(1 - delayTimer / enermyGroupDelay);
                 co_await engine::WaitEndOfFrame();
             }
         }

@@ -13,6 +13,7 @@ namespace game {
 
 class EnermyBase;
 class LevelControl;
+class MonsterIndicator;
 class PlayerControl;
 
 /// The kinds of one group's enemies, in release order.
@@ -46,6 +47,8 @@ public:
     std::shared_ptr<std::vector<engine::Ref<engine::SceneObject>>> bufferTowerList =
         std::make_shared<std::vector<engine::Ref<engine::SceneObject>>>();
     engine::Ref<LevelControl> level;
+    /// The off-screen indicator on the same object, found at creation.
+    engine::Ref<MonsterIndicator> indicator;
     /// A wave signal is waiting to be used.
     bool isNextGroup = false;
     int currentGruop = 0;

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Level1, LevelImage,
                          ::testing::Values(Shot{"forest", "forest.jsonl", 6.0}, Shot{"rocks", "rocks.jsonl", 5.0},
                                            Shot{"tower_building", "tower.jsonl", 10.5},
                                            Shot{"tower_firing", "tower.jsonl", 32.0},
-                                           Shot{"tower_damaged", "tower_away.jsonl", 70.0}),
+                                           Shot{"tower_damaged", "tower_away.jsonl", 67.0}),
                          [](const ::testing::TestParamInfo<Shot>& i) { return std::string(i.param.name); });
 
 // Each island at play time, beside one of its forests.
