@@ -13,6 +13,7 @@
 #include "game/flow/LevelControl.h"
 #include "game/hud/MonsterIndicator.h"
 #include "game/player/PlayerControl.h"
+#include "game/data/AudioManager.h"
 
 namespace game {
 
@@ -152,6 +153,7 @@ EnermyBase* EnermySpawner::CreateEnermy(EnermyType current) {
     }
     spawned_.emplace_back(enemy);
     ApplyStrength(*enemy);
+    if (AudioManager* a = AudioManager::instance.Get()) a->WaveStarted();
     PlayerControl* player = bufferPlayer.Get();
     switch (current) {
         case EnermyType::MeleeMonKey:

@@ -158,6 +158,35 @@ TEST_F(RecordReplayTest, HeadlessScriptReplaysToTheSameStreamOnTheRecordedSettin
     EXPECT_GT(walk.maxZ, walk.lastZ + 1);
 }
 
+TEST_F(RecordReplayTest, AReplayPlaysTheRecordedLevelOnAnySettingsFileUnlessTheCommandLineNamesOne) {
+    Write("settings.json", R"({"Level": 2})");
+    Write("walk.jsonl", "{\"t\":0.5,\"press\":\"GameManager.GameStart\"}\n");
+    HostRun r = test_support::RunProgram(TIMBERHOLD_BIN, "--headless --seconds 2 --settings " + P("settings.json") +
+                                                             " --input " + P("walk.jsonl") + " --record " + P("rec.jsonl") +
+                                                             " --state " + P("a.jsonl"));
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(nlohmann::json::parse(WholeLines(dir_ / "rec.jsonl").front())["level"], 2);
+    // The level the play scene ends up on (the boot scene reports before it opens it).
+    auto levelOf = [&](const std::string& state) {
+        int level = -1;
+        for (const std::string& l : WholeLines(dir_ / state)) level = nlohmann::json::parse(l).value("level", level);
+        return level;
+    };
+    ASSERT_EQ(levelOf("a.jsonl"), 2);
+    // A settings file of the tester's, at another level: the recorded one is played, and the file keeps
+    // its money.
+    Write("other.json", R"({"Level": 1})");
+    r = test_support::RunProgram(TIMBERHOLD_BIN, "--headless --input " + P("rec.jsonl") + " --settings " +
+                                                     P("other.json") + " --state " + P("b.jsonl"));
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(levelOf("b.jsonl"), 2);
+    EXPECT_EQ(ReadAll(dir_ / "b.jsonl"), ReadAll(dir_ / "a.jsonl"));
+    r = test_support::RunProgram(TIMBERHOLD_BIN, "--headless --level 1 --input " + P("rec.jsonl") + " --state " +
+                                                     P("c.jsonl"));
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(levelOf("c.jsonl"), 1);
+}
+
 // One test for both window sessions: the pointer is shared by every window on the display.
 TEST_F(RecordReplayTest, WindowSessionsPlayedWithTheMouseReplayHeadlessByteForByteEvenWhenKilled) {
     if (!HaveWindowTools()) GTEST_SKIP() << "needs a display (Xvfb) and xdotool";
