@@ -9,6 +9,8 @@
 #include "engine/io/StoredSettings.h"
 #include "game/data/DataManager.h"
 #include "game/flow/G.h"
+#include "game/hud/Toast.h"
+#include "game/hud/ToastManager.h"
 
 namespace game {
 
@@ -78,7 +80,16 @@ void DataCenter::Save() {
     }
     auto& settings = engine::StoredSettings::Get();
     settings.SetString(G::DATA_CENTER, d.ToJson());
-    settings.Save();
+    // The store logs why; the player hears of it once, and every later save tries again.
+    if (settings.Save()) {
+        saveFailureShown = false;
+        return;
+    }
+    if (saveFailureShown) return;
+    ToastManager::Prepare();
+    if (!ToastManager::curToast) return;
+    ToastManager::Show(kSaveFailedText, 3.0f);
+    saveFailureShown = true;
 }
 
 bool DataCenter::LoadItems(const std::string& text, std::string& error) {
