@@ -10,6 +10,7 @@
 #include "engine/core/MainLoop.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/io/AssetErrors.h"
 #include "engine/io/Resources.h"
 #include "engine/io/SceneLoader.h"
 #include "engine/io/StoredSettings.h"
@@ -52,6 +53,14 @@ bool ParseScreenshots(const std::vector<std::string>& shotArgs, std::vector<Scre
     }
     return true;
 }
+
+namespace {
+/// A scene, template or game data the game needs failed to load: say so in one line and stop.
+int ReportBrokenAssets() {
+    std::fprintf(stderr, "timberhold: %s\n", engine::AssetErrors::FirstFatal().c_str());
+    return kExitAssets;
+}
+}  // namespace
 
 int RunHost(const HostOptions& o) {
     using namespace engine;
@@ -124,6 +133,7 @@ int RunHost(const HostOptions& o) {
             for (size_t i = 1; i < r.errors.size(); ++i) Log::Error("{}", r.errors[i]);
             return kExitAssets;
         }
+        if (AssetErrors::HasFatal()) return ReportBrokenAssets();
     }
     const float dt = 1.0f / static_cast<float>(o.fps);
     const int64_t frames = o.frames > 0 ? o.frames : static_cast<int64_t>(std::llround(o.seconds * o.fps));
@@ -155,6 +165,7 @@ int RunHost(const HostOptions& o) {
         const bool shoot = nextShot < shots.size() && frameEnd + 1e-6 >= shots[nextShot].seconds;
         if (shoot) render.RequestFrame();
         loop.Frame(delta);
+        if (AssetErrors::HasFatal()) return ReportBrokenAssets();
         if (state.open()) state.Sample(Time::frameCount, Time::time, sampler.Sample(loop));
         for (; shoot && nextShot < shots.size() && Time::time + 1e-6 >= shots[nextShot].seconds; ++nextShot) {
             std::string err;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/core/Log.h"
+#include "engine/io/AssetErrors.h"
 #include "engine/io/StoredSettings.h"
 #include "game/data/DataManager.h"
 #include "game/flow/G.h"
@@ -113,7 +114,8 @@ bool DataCenter::LoadItems(const std::string& text, std::string& error) {
 void DataCenter::Load() {
     GameData data;
     std::string error = DataManager::GetInstance().TryReadObject("game_data", data);
-    if (!error.empty()) engine::Log::Error("{}", error);
+    // Without its levels and tree kinds there is no game to play: trees would drop nothing.
+    if (!error.empty()) engine::AssetErrors::Fatal(error);
     gd = std::move(data);
     gd.Init();
     if (error.empty())

@@ -5,6 +5,7 @@
 #include "engine/core/MainLoop.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/io/AssetErrors.h"
 #include "engine/io/Resources.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -85,7 +86,9 @@ void PlayerControl::OnStart() {
     itemsCollect.clear();
     rb = GetComponent<engine::Rigidbody>();
     // Carried stones are copies of this template: read it now rather than at the first pickup.
-    if (!bodystone.empty()) engine::Resources::LoadJson(bodystone);
+    std::string error;
+    if (!bodystone.empty() && !engine::Resources::LoadJson(bodystone, &error))
+        engine::AssetErrors::Fatal("template \"" + bodystone + "\" failed to load: " + error);
 
     canvas = engine::MainLoop::Current().Find("Canvas");
 
