@@ -22,10 +22,13 @@
 #include "app/ButtonFinder.h"
 #include "app/InputScript.h"
 #include "app/SdlRumble.h"
+#include "app/SessionRecording.h"
 #include "app/StateSampler.h"
 #include "app/StateStream.h"
 
 namespace app {
+
+using namespace engine;
 
 bool ParseSize(const std::string& text, int& width, int& height, std::string& error) {
     if (text.empty()) return true;
@@ -62,8 +65,40 @@ int ReportBrokenAssets() {
 }
 }  // namespace
 
-int RunHost(const HostOptions& o) {
-    using namespace engine;
+// Everything a run holds between frames. Members are in the order the run builds them, so they go
+// in reverse: the platform outlives the loop, whose renderer releases its GL objects through it.
+struct HostRun::State {
+    explicit State(const HostOptions& options) : o(options) {}
+    HostOptions o;
+    std::vector<ScriptAction> script;
+    RecordedSession recorded;  // when the input script is a recording
+    SessionRecorder recorder;
+    engine::Vec2 replaySize{0, 0};  // a recorded window was resized
+    StateStream state;
+    std::unique_ptr<HeadlessPlatform> headless;
+    std::unique_ptr<SdlPlatform> window;
+    Platform* platform = nullptr;
+    SdlRumble rumble;
+    std::unique_ptr<MainLoop> loop;
+    RenderSystem* render = nullptr;
+    float dt = 0;
+    int64_t frames = 0;
+    std::unique_ptr<ScriptPlayer> player;
+    StateSampler sampler;
+    std::vector<Screenshot> shots;
+    size_t nextShot = 0;
+    bool limited = false;
+    std::unique_ptr<WallClock> wall;
+    int64_t frame = 0;
+    int exitCode = kExitDone;
+};
+
+HostRun::HostRun(const HostOptions& options) : s_(std::make_unique<State>(options)) {}
+HostRun::~HostRun() = default;
+
+int HostRun::Start() {
+    State& s = *s_;
+    HostOptions& o = s.o;
     LogLevel level;
     if (!Log::ParseLevel(o.logLevel, level)) {
         std::fprintf(stderr, "timberhold: --log-level must be debug, info, warning, error or off\n");
@@ -82,51 +117,69 @@ int RunHost(const HostOptions& o) {
         }
         Resources::SetRoot(o.assetsDir);
     }
-    std::vector<ScriptAction> script;
     if (!o.inputFile.empty()) {
+        std::string err, text;
+        if (!LoadInputScript(o.inputFile, s.script, err) ||
+            (Resources::ReadFile(o.inputFile, text) && !ReadRecordedSession(text, o.inputFile, s.recorded, err))) {
+            std::fprintf(stderr, "timberhold: %s\n", err.c_str());
+            return kExitUsage;
+        }
+        ApplyRecordedSession(s.recorded, o);
+    }
+    if (!o.recordFile.empty()) {
         std::string err;
-        if (!LoadInputScript(o.inputFile, script, err)) {
+        if (!s.recorder.Open(o.recordFile, err)) {
             std::fprintf(stderr, "timberhold: %s\n", err.c_str());
             return kExitUsage;
         }
     }
-    StateStream state;
     if (!o.stateFile.empty()) {
         std::string err;
-        if (!state.Open(o.stateFile, err)) {
+        if (!s.state.Open(o.stateFile, err)) {
             std::fprintf(stderr, "timberhold: %s\n", err.c_str());
             return kExitUsage;
         }
     }
-    // The platform outlives the loop: the renderer releases its GL objects through it.
-    std::unique_ptr<HeadlessPlatform> headless;
-    std::unique_ptr<SdlPlatform> window;
-    Platform* platform = nullptr;
     if (o.headless) {
-        headless = std::make_unique<HeadlessPlatform>(o.width > 0 ? o.width : 750, o.width > 0 ? o.height : 1334);
-        platform = headless.get();
+        s.headless = std::make_unique<HeadlessPlatform>(o.width > 0 ? o.width : 750, o.width > 0 ? o.height : 1334);
+        s.platform = s.headless.get();
     } else {
-        window = std::make_unique<SdlPlatform>();
-        if (!window->Open("Timberhold", o.width > 0 ? o.width : 450, o.width > 0 ? o.height : 800)) {
+        s.window = std::make_unique<SdlPlatform>();
+        if (!s.window->Open("Timberhold", o.width > 0 ? o.width : 450, o.width > 0 ? o.height : 800)) {
             std::fprintf(stderr, "timberhold: %s; run with --headless to play without a window\n",
-                         window->error().c_str());
+                         s.window->error().c_str());
             return kExitUsage;
         }
-        platform = window.get();
+        s.platform = s.window.get();
+        s.window->SetPointerSink(s.recorder.WindowSink());
     }
-    SdlRumble rumble;
-    if (window) rumble.Open();
-    Screen::width = platform->width();
-    Screen::height = platform->height();
-    StoredSettings::Get().Open(o.settingsFile);
+    if (s.window) s.rumble.Open();
+    Screen::width = s.platform->width();
+    Screen::height = s.platform->height();
+    // A replay plays on the recorded settings in memory: it must never spend a player's money.
+    if (s.recorded.present && o.settingsFile.empty()) SeedStoredSettings(s.recorded);
+    else StoredSettings::Get().Open(o.settingsFile);
+    if (s.recorder.open()) {
+        RecordedSession header;
+        header.seed = o.seed;
+        header.width = Screen::width;
+        header.height = Screen::height;
+        header.fps = o.fps;
+        header.variableFps = !o.headless;
+        header.scene = o.scene;
+        header.level = StoredSettings::Get().GetInt("Level", 1);
+        header.settings =
+            s.recorded.present && o.settingsFile.empty() ? s.recorded.settings : StoredSettingsSnapshot();
+        s.recorder.WriteHeader(header);
+    }
 
-    MainLoop loop;
+    s.loop = std::make_unique<MainLoop>();
     Random::InitState(o.seed);
     SceneLoader::Install();
-    RenderSystem& render = loop.GetSystem<RenderSystem>();
-    render.SetPlatform(platform);
+    s.render = &s.loop->GetSystem<RenderSystem>();
+    s.render->SetPlatform(s.platform);
     {
-        LoadResult r = SceneLoader::LoadScene(loop, o.scene);
+        LoadResult r = SceneLoader::LoadScene(*s.loop, o.scene);
         if (!r.ok()) {
             std::fprintf(stderr, "timberhold: scene \"%s\" failed to load: %s\n", o.scene.c_str(),
                          r.errors.front().c_str());
@@ -135,53 +188,87 @@ int RunHost(const HostOptions& o) {
         }
         if (AssetErrors::HasFatal()) return ReportBrokenAssets();
     }
-    const float dt = 1.0f / static_cast<float>(o.fps);
-    const int64_t frames = o.frames > 0 ? o.frames : static_cast<int64_t>(std::llround(o.seconds * o.fps));
-    ScriptPlayer player(std::move(script), Vec2(static_cast<float>(Screen::width), static_cast<float>(Screen::height)),
-                        FindBoundButton);
-    StateSampler sampler;
-    std::vector<Screenshot> shots = o.screenshots;
-    std::stable_sort(shots.begin(), shots.end(), [](const Screenshot& a, const Screenshot& b) { return a.seconds < b.seconds; });
-    size_t nextShot = 0;
+    s.dt = 1.0f / static_cast<float>(o.fps);
+    s.frames = o.frames > 0 ? o.frames : static_cast<int64_t>(std::llround(o.seconds * o.fps));
+    s.player = std::make_unique<ScriptPlayer>(
+        std::move(s.script), Vec2(static_cast<float>(Screen::width), static_cast<float>(Screen::height)),
+        FindBoundButton);
+    s.player->SetTouchSink([&r = s.recorder](int finger, TouchPhase phase, Vec2 p) { r.Touch(finger, phase, p); });
+    s.shots = o.screenshots;
+    std::stable_sort(s.shots.begin(), s.shots.end(),
+                     [](const Screenshot& a, const Screenshot& b) { return a.seconds < b.seconds; });
     // A window runs until it is closed, or for the time asked; headless runs always end.
-    const bool limited = o.headless || o.timeLimitGiven;
-    WallClock wall(static_cast<float>(o.fps));
-    for (int64_t f = 0;; ++f) {
-        if (limited && (o.headless || o.frames > 0) && f >= frames) break;
-        if (limited && !o.headless && o.frames <= 0 && Time::unscaledTime + 1e-9 >= o.seconds) {
-            // Slow frames are capped, so game time can trail the wall clock: a screenshot asked for
-            // within the run still gets its frame, unless the game stands still for long.
-            const bool shotDue = nextShot < shots.size() && shots[nextShot].seconds <= o.seconds + 1e-9;
-            if (!shotDue || Time::unscaledTime >= o.seconds + 10) break;
-        }
-        if (!platform->PumpEvents()) break;
-        Screen::width = platform->width();
-        Screen::height = platform->height();
-        const float delta = o.headless ? dt : wall.NextDelta();
-        // Script events are due by the game time the coming frame starts at.
-        if (!player.Before(Time::time)) break;
-        // A screenshot is taken of the first frame whose game time reaches its seconds.
-        const double frameEnd = Time::time + std::min(delta, Time::maximumDeltaTime) * Time::timeScale;
-        const bool shoot = nextShot < shots.size() && frameEnd + 1e-6 >= shots[nextShot].seconds;
-        if (shoot) render.RequestFrame();
-        loop.Frame(delta);
-        if (AssetErrors::HasFatal()) return ReportBrokenAssets();
-        if (state.open()) state.Sample(Time::frameCount, Time::time, sampler.Sample(loop));
-        for (; shoot && nextShot < shots.size() && Time::time + 1e-6 >= shots[nextShot].seconds; ++nextShot) {
-            std::string err;
-            if (!render.SaveScreenshot(shots[nextShot].file, &err)) {
-                if (headless && !headless->error().empty()) err = headless->error();
-                std::fprintf(stderr, "timberhold: screenshot %s: %s\n", shots[nextShot].file.c_str(), err.c_str());
-                return kExitScreenshot;
-            }
-        }
-        platform->Present();
+    s.limited = o.headless || o.timeLimitGiven;
+    s.wall = std::make_unique<WallClock>(static_cast<float>(o.fps));
+    return kExitDone;
+}
+
+bool HostRun::Step() {
+    State& s = *s_;
+    const HostOptions& o = s.o;
+    const int64_t f = s.frame++;
+    if (s.limited && (o.headless || o.frames > 0) && f >= s.frames) return false;
+    if (s.limited && !o.headless && o.frames <= 0 && Time::unscaledTime + 1e-9 >= o.seconds) {
+        // Slow frames are capped, so game time can trail the wall clock: a screenshot asked for
+        // within the run still gets its frame, unless the game stands still for long.
+        const bool shotDue = s.nextShot < s.shots.size() && s.shots[s.nextShot].seconds <= o.seconds + 1e-9;
+        if (!shotDue || Time::unscaledTime >= o.seconds + 10) return false;
     }
-    for (; nextShot < shots.size(); ++nextShot)
-        Log::Warning("screenshot {}: the run ended at game time {:.2f}, before {:.2f}", shots[nextShot].file, Time::time,
-                     shots[nextShot].seconds);
+    if (!s.platform->PumpEvents()) return false;
+    Screen::width = s.platform->width();
+    Screen::height = s.platform->height();
+    float delta = o.headless ? s.dt : s.wall->NextDelta();
+    if (s.recorded.variableFps && static_cast<size_t>(f) < s.recorded.frameTimes.size())
+        delta = s.recorded.frameTimes[static_cast<size_t>(f)];
+    for (const RecordedSession::SizeChange& c : s.recorded.sizes)
+        if (c.frame == f) s.replaySize = Vec2(static_cast<float>(c.width), static_cast<float>(c.height));
+    if (s.replaySize.x > 0) {
+        Screen::width = static_cast<int>(s.replaySize.x);
+        Screen::height = static_cast<int>(s.replaySize.y);
+    }
+    // Script events are due by the game time the coming frame starts at.
+    if (!s.player->Before(Time::time, f)) return false;
+    s.recorder.Frame(f, Time::time, delta, Screen::width, Screen::height);
+    // A screenshot is taken of the first frame whose game time reaches its seconds.
+    const double frameEnd = Time::time + std::min(delta, Time::maximumDeltaTime) * Time::timeScale;
+    const bool shoot = s.nextShot < s.shots.size() && frameEnd + 1e-6 >= s.shots[s.nextShot].seconds;
+    if (shoot) s.render->RequestFrame();
+    s.loop->Frame(delta);
+    if (AssetErrors::HasFatal()) {
+        s.exitCode = ReportBrokenAssets();
+        return false;
+    }
+    if (s.state.open()) s.state.Sample(Time::frameCount, Time::time, s.sampler.Sample(*s.loop));
+    for (; shoot && s.nextShot < s.shots.size() && Time::time + 1e-6 >= s.shots[s.nextShot].seconds; ++s.nextShot) {
+        std::string err;
+        if (!s.render->SaveScreenshot(s.shots[s.nextShot].file, &err)) {
+            if (s.headless && !s.headless->error().empty()) err = s.headless->error();
+            std::fprintf(stderr, "timberhold: screenshot %s: %s\n", s.shots[s.nextShot].file.c_str(), err.c_str());
+            s.exitCode = kExitScreenshot;
+            return false;
+        }
+    }
+    s.platform->Present();
+    return true;
+}
+
+int HostRun::Finish() {
+    State& s = *s_;
+    // A failed screenshot or asset ends the run at once, keeping what was stored as it was.
+    if (s.exitCode != kExitDone) return s.exitCode;
+    for (; s.nextShot < s.shots.size(); ++s.nextShot)
+        Log::Warning("screenshot {}: the run ended at game time {:.2f}, before {:.2f}", s.shots[s.nextShot].file,
+                     Time::time, s.shots[s.nextShot].seconds);
     StoredSettings::Get().Save();
     return kExitDone;
+}
+
+int RunHost(const HostOptions& o) {
+    HostRun run(o);
+    if (const int code = run.Start(); code != kExitDone) return code;
+    while (run.Step()) {
+    }
+    return run.Finish();
 }
 
 }  // namespace app

@@ -1,10 +1,32 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/HostOptions.h"
 
 namespace app {
+
+/// One run of the game, driven a frame at a time: the desktop calls Step in a loop, the browser once
+/// per animation frame.
+class HostRun {
+public:
+    explicit HostRun(const HostOptions& options);
+    ~HostRun();
+    HostRun(const HostRun&) = delete;
+    HostRun& operator=(const HostRun&) = delete;
+
+    /// Opens everything and loads the first scene; kExitDone when the run can go on, else the exit code.
+    int Start();
+    /// Runs one frame; false once the run is over (time up, quit, window closed, failed screenshot).
+    bool Step();
+    /// Stores the settings and returns the exit code.
+    int Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
 
 /// Runs the game as the options say and returns the process exit code.
 int RunHost(const HostOptions& options);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/MainLoop.h"
+#include "game/beasts/BeastBase.h"
 #include "game/flow/G.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GameScene.h"
@@ -46,9 +47,8 @@ nlohmann::json StateSampler::Sample(engine::MainLoop& loop) {
             for (const auto& t : *level->towerList) towers += t ? 1 : 0;
         s["towers"] = towers;
     }
-    std::vector<engine::SceneObject*> enemies;
-    loop.FindAllWithTag("Enermy", enemies);
-    s["alive"] = static_cast<int>(enemies.size());
+    // Released and not yet dead: a fallen enemy stays tagged while it sinks away.
+    s["alive"] = level ? level->AliveEnermyCount() : 0;
     PlayerControl* p = level ? level->player.Get() : nullptr;
     if (p && p->isActiveAndEnabled()) {
         s["hp"] = p->currentHP;
@@ -59,6 +59,18 @@ nlohmann::json StateSampler::Sample(engine::MainLoop& loop) {
         const engine::Vec3 pos = p->transform().position();
         s["x"] = Tenth(pos.x);
         s["z"] = Tenth(pos.z);
+    }
+    // The level's first beast: its animation state, whether a net holds it or it chases, where it is.
+    std::vector<BeastBase*> beasts;
+    loop.FindObjectsOfType(beasts);
+    if (!beasts.empty()) {
+        const BeastBase* b = beasts.front();
+        s["beast"] = static_cast<int>(b->currentStatus);
+        s["caught"] = b->isInTrap;
+        s["chase"] = b->isFind;
+        const engine::Vec3 pos = b->transform().position();
+        s["bx"] = Tenth(pos.x);
+        s["bz"] = Tenth(pos.z);
     }
     return s;
 }

@@ -194,6 +194,7 @@ TEST_F(PlayCanvasTest, TowerChooserAndResultPanelWorkByTouch) {
     EXPECT_TRUE(At("ResultUI/FailPanel/RetryButton")->GetComponent<engine::Button>() != nullptr);
     At("ResultUI/FailPanel")->SetActive(false);
 
+    gm->isResultShown = false;  // as on the next level
     gm->ShowResult(true);
     ASSERT_TRUE(At("ResultUI/SuccessPanel")->activeSelf());
     const int reward = gm->resultUI->reward;
@@ -207,7 +208,7 @@ TEST_F(PlayCanvasTest, TowerChooserAndResultPanelWorkByTouch) {
 
 TEST_F(PlayCanvasTest, EveryPanelStaysOnScreenAtPhoneAndTabletShapes) {
     // Everything that can show at some time, shown at once.
-    for (const char* path : {"Progress", "Progress/Part1", "Progress/Part5", "ChooseTower", "Guide", "RageTarget",
+    for (const char* path : {"Progress", "Progress/Part1", "Progress/Part5", "ChooseTower", "Guide", "AttackRage",
                              "NextButton", "ResultUI/FailMask", "ResultUI/SuccessPanel", "Settings", "Debug", "Toast"})
         At(path)->SetActive(true);
     struct Size {
