@@ -19,13 +19,11 @@ State& GetState() {
 
 void AssetErrors::Fatal(const std::string& message) {
     State& s = GetState();
-    // The first one is the host's one-line report; later ones are usually its consequences.
-    if (!s.fatal) {
-        s.fatal = true;
-        s.firstFatal = message;
-        return;
-    }
+    // The log has them all; the first is also the host's last line, later ones are usually its consequences.
     Log::Error("{}", message);
+    if (s.fatal) return;
+    s.fatal = true;
+    s.firstFatal = message;
 }
 
 bool AssetErrors::HasFatal() { return GetState().fatal; }

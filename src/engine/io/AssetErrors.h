@@ -9,7 +9,7 @@ namespace engine {
 /// A missing material or sound has a stand-in; it is reported once by name.
 class AssetErrors {
 public:
-    /// Records a fatal problem. The first one is kept for the host to report; later ones are logged.
+    /// Logs a fatal problem; the first one is also kept for the host to end the run with.
     static void Fatal(const std::string& message);
     static bool HasFatal();
     /// The first fatal problem, "" when there is none.
