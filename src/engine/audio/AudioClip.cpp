@@ -7,6 +7,7 @@
 #include <map>
 
 #include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/io/Resources.h"
 
 namespace engine {
@@ -110,5 +111,15 @@ std::shared_ptr<AudioClip> AudioClip::LoadOrSilence(std::string_view path) {
 }
 
 void AudioClip::ClearCache() { Cache().clear(); }
+
+std::string FieldCodec<std::shared_ptr<AudioClip>>::Read(std::shared_ptr<AudioClip>& v, const Json& j, LoadContext&) {
+    if (j.is_null()) {
+        v.reset();
+        return {};
+    }
+    if (!j.is_string()) return detail::ReadError("a sound resource path", j);
+    v = AudioClip::LoadOrSilence(j.get<std::string>());
+    return {};
+}
 
 }  // namespace engine

@@ -16,6 +16,7 @@
 #include <limits>
 
 #include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/io/Resources.h"
 
 namespace engine {

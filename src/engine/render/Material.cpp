@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "engine/core/TypeRegistry.h"
 #include "engine/io/AssetErrors.h"
 #include "engine/io/Resources.h"
 

@@ -8,6 +8,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/io/SceneLoader.h"
 #include "engine/io/StoredSettings.h"
 #include "engine/render/Camera.h"

@@ -1,5 +1,6 @@
 #include "game/player/PlayerAnimationEvent.h"
 
+#include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
 #include "game/player/PlayerControl.h"
 #include "game/player/UltimateSkill.h"

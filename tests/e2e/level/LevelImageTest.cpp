@@ -66,5 +66,8 @@ TEST_P(LevelImage, PlayTimePictureMatchesTheGoldenImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Level1, LevelImage,
-                         ::testing::Values(Shot{"forest", "forest.jsonl", 6.0}, Shot{"rocks", "rocks.jsonl", 5.0}),
+                         ::testing::Values(Shot{"forest", "forest.jsonl", 6.0}, Shot{"rocks", "rocks.jsonl", 5.0},
+                                           Shot{"tower_building", "tower.jsonl", 10.5},
+                                           Shot{"tower_firing", "tower.jsonl", 32.0},
+                                           Shot{"tower_damaged", "tower_away.jsonl", 67.0}),
                          [](const ::testing::TestParamInfo<Shot>& i) { return std::string(i.param.name); });

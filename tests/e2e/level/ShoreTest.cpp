@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -75,7 +77,28 @@ struct Walk {
     std::string script;
     int fps = 60;
     double seconds = 60;
+    bool bare = false;  ///< on the island without its forests, rocks and beasts, which stand in the way round
 };
+
+/// A copy of the assets whose first level keeps its ground, shore and ship but nothing standing on it.
+std::string BareAssets(const Scratch& dir) {
+    namespace fs = std::filesystem;
+    const fs::path assets = dir / "assets";
+    fs::copy(fs::path(TIMBERHOLD_SOURCE_DIR) / "assets", assets, fs::copy_options::recursive);
+    const fs::path file = assets / "resources/Levels/Level1.json";
+    nlohmann::json level = nlohmann::json::parse(ReadFile(file.string()));
+    nlohmann::json kept = nlohmann::json::array();
+    for (const auto& child : level["children"]) {
+        const std::string name = child.value("name", "");
+        if (name.rfind("Forest", 0) == 0 || name.rfind("Rocks", 0) == 0 || name == "Beasts" || name == "Traps" ||
+            name == "Crows")
+            continue;
+        kept.push_back(child);
+    }
+    level["children"] = kept;
+    std::ofstream(file) << level.dump(1);
+    return assets.string();
+}
 
 void PrintTo(const Walk& w, std::ostream* os) { *os << w.name; }
 
@@ -89,7 +112,7 @@ const char* kStart = "{\"t\":0.5,\"press\":\"GameManager.GameStart\"}\n";
 
 /// From the middle to the south wall, then round the island pressing into each wall while sliding along
 /// it, once each way. Each press is held past the wall's end, so the character also pushes into every
-/// corner before the next wall's press takes it on. The forests stand off the walls: the way round is open.
+/// corner before the next wall's press takes it on.
 std::string ShoreScript(std::vector<Face> faces, double& end) {
     // Round the island by the direction each wall faces out to.
     std::sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) {
@@ -134,8 +157,8 @@ std::vector<Walk> Walks() {
     std::vector<Walk> walks;
     double end = 0;
     const std::string shore = ShoreScript(faces, end);
-    walks.push_back({"AlongEveryWall", shore, 60, end});
-    walks.push_back({"AlongEveryWallAtFiveFps", shore, 5, end});
+    walks.push_back({"AlongEveryWall", shore, 60, end, true});
+    walks.push_back({"AlongEveryWallAtFiveFps", shore, 5, end, true});
     const char* names[] = {"RandomSeed1", "RandomSeed2", "RandomSeed3", "RandomSeed4"};
     for (unsigned seed = 1; seed <= 4; ++seed) walks.push_back({names[seed - 1], RandomScript(seed, 90), 60, 90});
     walks.push_back({"RandomSeed5AtFourFps", RandomScript(5, 90), 4, 90});
@@ -152,7 +175,8 @@ TEST_P(ShoreWalk, NeverLeavesTheWalkableGround) {
     ASSERT_GE(faces.size(), 4u) << "no shore walls found in the level";
     Scratch dir(std::string("shore_") + w.name);
     dir.Write("walk.jsonl", w.script);
-    const HostRun r = Host(PlayArgs(dir / "settings.json", (dir / "walk.jsonl").string(), dir / "state.jsonl", w.seconds) +
+    const std::string assets = w.bare ? " --assets " + BareAssets(dir) : std::string();
+    const HostRun r = Host(PlayArgs(dir / "settings.json", (dir / "walk.jsonl").string(), dir / "state.jsonl", w.seconds) + assets +
                            " --fps " + std::to_string(w.fps));
     ASSERT_EQ(r.code, 0) << r.output;
     const auto samples = ReadStream(dir / "state.jsonl");
@@ -161,6 +185,8 @@ TEST_P(ShoreWalk, NeverLeavesTheWalkableGround) {
     std::vector<double> closest(faces.size(), 1e9);
     int positions = 0;
     for (const Sample& s : samples) {
+        // A won level rows the character away to the ship: the walk is over there.
+        if (s.state.value("phase", 0) > 2) break;
         if (!s.changed.contains("x") && !s.changed.contains("z")) continue;
         if (!s.state.contains("x") || !s.state.contains("z")) continue;
         ++positions;

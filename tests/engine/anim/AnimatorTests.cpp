@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "engine/anim/LegacyAnimation.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/io/Resources.h"
 #include "AnimTestSupport.h"
 

@@ -5,6 +5,7 @@
 
 #include "Recorder.h"
 #include "engine/core/Layers.h"
+#include "engine/core/TypeRegistry.h"
 #include "support/TestWorld.h"
 
 using namespace engine;

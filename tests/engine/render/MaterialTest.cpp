@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/io/AssetErrors.h"
 #include "engine/io/Resources.h"
 #include "engine/render/Material.h"
