@@ -11,6 +11,7 @@
 #include "game/flow/LevelControl.h"
 #include "game/hud/MonsterIndicator.h"
 #include "game/player/PlayerControl.h"
+#include "game/data/AudioManager.h"
 
 namespace game {
 
@@ -135,6 +136,7 @@ EnermyBase* EnermySpawner::CreateEnermy(EnermyType current) {
         return nullptr;
     }
     spawned_.emplace_back(enemy);
+    if (AudioManager* a = AudioManager::instance.Get()) a->WaveStarted();
     PlayerControl* player = bufferPlayer.Get();
     switch (current) {
         case EnermyType::MeleeMonKey:

@@ -251,6 +251,7 @@ engine::Routine GameManager::FLyCoins_(int amount, int count, engine::Vec3 start
     AddMoney(amount);
     for (const auto& coin : coins) {
         Haptics::Feedback(0.5f);
+        if (AudioManager* a = AudioManager::instance.Get()) a->Coin();
         if (coin) engine::Destroy(&coin->gameObject());
     }
 }
