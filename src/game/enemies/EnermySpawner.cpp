@@ -1,5 +1,7 @@
 #include "game/enemies/EnermySpawner.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -20,6 +22,7 @@ ENGINE_REGISTER_COMPONENT(EnermySpawner) {
     b.Field("startDelay", &EnermySpawner::startDelay);
     b.Field("enermyGroupDelay", &EnermySpawner::enermyGroupDelay);
     b.Field("enermySpawnerSpeed", &EnermySpawner::enermySpawnerSpeed);
+    b.Field("strength", &EnermySpawner::strength);
     b.Method("SpawnerStart", &EnermySpawner::SpawnerStart);
     b.Method("StartNextGroup", &EnermySpawner::StartNextGroup);
     b.Method("Over", &EnermySpawner::Over);
@@ -71,6 +74,19 @@ void EnermySpawner::EnermyDie() {
 
 void EnermySpawner::Over() {
     if (MonsterIndicator* i = indicator.Get()) i->Hide();
+}
+
+void EnermySpawner::ApplyStrength(EnermyBase& enemy) {
+    if (!(strength > 0) || !std::isfinite(strength)) {
+        if (!strengthReported_)
+            engine::Log::Error("enemy spawner \"{}\": strength must be above 0, got {}; enemies keep their own figures",
+                               name(), strength);
+        strengthReported_ = true;
+        return;
+    }
+    // Before the enemy's first frame, which takes its health from m_iHP.
+    enemy.m_iHP = std::max(1, static_cast<int>(std::lround(static_cast<float>(enemy.m_iHP) * strength)));
+    enemy.m_iATK = std::max(0, static_cast<int>(std::lround(static_cast<float>(enemy.m_iATK) * strength)));
 }
 
 engine::SceneObject* EnermySpawner::RecentDistanceTower() const {
@@ -136,6 +152,7 @@ EnermyBase* EnermySpawner::CreateEnermy(EnermyType current) {
         return nullptr;
     }
     spawned_.emplace_back(enemy);
+    ApplyStrength(*enemy);
     if (AudioManager* a = AudioManager::instance.Get()) a->WaveStarted();
     PlayerControl* player = bufferPlayer.Get();
     switch (current) {

@@ -39,6 +39,8 @@ public:
     float enermyGroupDelay = 5;
     /// Enemies per second within a group.
     float enermySpawnerSpeed = 1;
+    /// Health and attack of this spawner's enemies against their templates: later levels send stronger ones.
+    float strength = 1;
     float delayTimer = 0;
     int allEnermys = 0;
     engine::Ref<PlayerControl> bufferPlayer;
@@ -75,7 +77,9 @@ public:
 
 private:
     engine::Routine StartSpawner();
+    void ApplyStrength(EnermyBase& enemy);
     bool started_ = false;
+    bool strengthReported_ = false;
     std::vector<engine::Ref<EnermyBase>> spawned_;
 };
 
