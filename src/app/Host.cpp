@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainLoop.h"
 #include "engine/core/Random.h"
@@ -218,6 +219,8 @@ int HostRun::Start() {
     SceneLoader::Install();
     s.render = &s.loop->GetSystem<RenderSystem>();
     s.render->SetPlatform(s.platform);
+    // A window is played by a person: it gets the speakers. Headless runs keep the silent device.
+    if (s.window) s.loop->GetSystem<AudioSystem>().UseOpenAl();
     {
         LoadResult r = SceneLoader::LoadScene(*s.loop, o.scene);
         if (!r.ok()) {
