@@ -37,6 +37,8 @@ struct HostOptions {
     int seeds = 10;
     /// The bot ends the run at its first result (one game of a report).
     bool botStopAtResult = false;
+    bool debug = false;  ///< --debug: the settings' test panel opens
+    bool stats = false;  ///< --stats: frame-time figures at exit
     std::vector<Screenshot> screenshots;
     std::string logLevel = "info";
 };

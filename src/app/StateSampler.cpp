@@ -7,6 +7,7 @@
 #include "engine/core/MainLoop.h"
 #include "engine/core/Layers.h"
 #include "engine/core/SceneObject.h"
+#include "engine/io/StoredSettings.h"
 #include "game/beasts/BeastBase.h"
 #include "game/beasts/FieldOfView.h"
 #include "game/beasts/TrapNet.h"
@@ -41,7 +42,10 @@ nlohmann::json StateSampler::Sample(engine::MainLoop& loop) {
     s["scene"] = loop.sceneName();
     s["money"] = G::dc.GetMoney();
     GameManager* gm = GameManager::instance.Get();
-    if (gm) {
+    if (gm && !gm->runtime().started) {
+        // The scene has just been made: its manager reads the stored level when it starts, later in the frame.
+        s["level"] = std::max(1, engine::StoredSettings::Get().GetInt(G::LEVEL, 1));
+    } else if (gm) {
         s["phase"] = static_cast<int>(gm->gp);
         s["level"] = gm->curLevel;
         s["section"] = gm->datalevel;
