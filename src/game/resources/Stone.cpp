@@ -13,6 +13,7 @@
 #include "game/pools/ObjectPoolManager.h"
 #include "game/resources/DropFan.h"
 #include "game/resources/DropStone.h"
+#include "game/data/AudioManager.h"
 
 namespace game {
 namespace {
@@ -65,6 +66,7 @@ void Stone::ReduceHardness(float, engine::Transform* miner) {
                          : static_cast<float>(engine::Random::Range(0, 360));
     const int k = currentMini;
     currentMini = k + 1;
+    if (AudioManager* a = AudioManager::instance.Get()) a->Mine();
     if (k < static_cast<int>(mrds.size()) && mrds[static_cast<size_t>(k)])
         StartRoutine(FlashStone(mrds[static_cast<size_t>(k)]));
     if (currentMini == n) {
@@ -85,6 +87,7 @@ void Stone::Mining(int stage) {
 
 void Stone::Broken() {
     CreateStone();
+    if (AudioManager* a = AudioManager::instance.Get()) a->RockBreak();
     if (engine::SceneObject* fx = brokenFx.Get()) {
         fx->transform().SetParent(transform().parent(), true);
         fx->SetActive(true);

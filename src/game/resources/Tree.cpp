@@ -13,6 +13,7 @@
 #include "game/resources/DropFan.h"
 #include "game/resources/TreeSpawner.h"
 #include "game/resources/Wood.h"
+#include "game/data/AudioManager.h"
 
 namespace game {
 
@@ -113,6 +114,10 @@ void Tree::ReduceTrunk() {
         CreateWood();
         --trunkCount;
         Shake();
+        if (AudioManager* a = AudioManager::instance.Get()) {
+            a->Chop();
+            if (trunkCount == 0) a->TreeFall();
+        }
     }
     if (trunkCount == 0) {
         isDestory = true;
