@@ -1,15 +1,19 @@
 #include "app/Host.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainLoop.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/io/AssetErrors.h"
 #include "engine/io/Resources.h"
 #include "engine/io/SceneLoader.h"
 #include "engine/io/StoredSettings.h"
@@ -18,6 +22,7 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
+#include "game/hud/DebugPanel.h"
 #include "app/ButtonFinder.h"
 #include "app/InputScript.h"
 #include "app/SdlRumble.h"
@@ -56,6 +61,46 @@ bool ParseScreenshots(const std::vector<std::string>& shotArgs, std::vector<Scre
     return true;
 }
 
+bool ParseSeconds(const std::string& text, double& seconds, std::string& error) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || !end || *end != '\0' || !std::isfinite(v) || !(v > 0)) {
+        error = "--seconds must be a number above 0, got \"" + text + "\"";
+        return false;
+    }
+    seconds = v;
+    return true;
+}
+
+bool ParseFrames(const std::string& text, int64_t& frames, std::string& error) {
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || !end || *end != '\0' || errno == ERANGE || v <= 0) {
+        error = "--frames must be a whole number above 0, got \"" + text + "\"";
+        return false;
+    }
+    frames = v;
+    return true;
+}
+
+bool CheckInputFile(const std::string& path, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = "--input " + path + " is a folder; give an input script (JSON lines) or a recording";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+/// A scene, template or game data the game needs failed to load: say so in one line and stop.
+int ReportBrokenAssets() {
+    std::fprintf(stderr, "timberhold: %s\n", engine::AssetErrors::FirstFatal().c_str());
+    return kExitAssets;
+}
+}  // namespace
+
 // Everything a run holds between frames. Members are in the order the run builds them, so they go
 // in reverse: the platform outlives the loop, whose renderer releases its GL objects through it.
 struct HostRun::State {
@@ -82,6 +127,7 @@ struct HostRun::State {
     std::unique_ptr<WallClock> wall;
     int64_t frame = 0;
     int exitCode = kExitDone;
+    std::vector<double> frameMs;  // --stats: wall time of each drawn frame
 };
 
 HostRun::HostRun(const HostOptions& options) : s_(std::make_unique<State>(options)) {}
@@ -96,6 +142,7 @@ int HostRun::Start() {
         return kExitUsage;
     }
     Log::SetLevel(level);
+    game::DebugPanel::allowed = o.debug;
     if (o.bot) {
         std::fprintf(stderr, "timberhold: the built-in bot is not part of this build yet; play with --input\n");
         return kExitUsage;
@@ -172,6 +219,8 @@ int HostRun::Start() {
     SceneLoader::Install();
     s.render = &s.loop->GetSystem<RenderSystem>();
     s.render->SetPlatform(s.platform);
+    // A window is played by a person: it gets the speakers. Headless runs keep the silent device.
+    if (s.window) s.loop->GetSystem<AudioSystem>().UseOpenAl();
     {
         LoadResult r = SceneLoader::LoadScene(*s.loop, o.scene);
         if (!r.ok()) {
@@ -180,6 +229,7 @@ int HostRun::Start() {
             for (size_t i = 1; i < r.errors.size(); ++i) Log::Error("{}", r.errors[i]);
             return kExitAssets;
         }
+        if (AssetErrors::HasFatal()) return ReportBrokenAssets();
     }
     s.dt = 1.0f / static_cast<float>(o.fps);
     s.frames = o.frames > 0 ? o.frames : static_cast<int64_t>(std::llround(o.seconds * o.fps));
@@ -211,6 +261,8 @@ bool HostRun::Step() {
     Screen::width = s.platform->width();
     Screen::height = s.platform->height();
     float delta = o.headless ? s.dt : s.wall->NextDelta();
+    // Timed after the window's pacing sleep: what the frame itself costs.
+    const auto frameStart = std::chrono::steady_clock::now();
     if (s.recorded.variableFps && static_cast<size_t>(f) < s.recorded.frameTimes.size())
         delta = s.recorded.frameTimes[static_cast<size_t>(f)];
     for (const RecordedSession::SizeChange& c : s.recorded.sizes)
@@ -227,6 +279,10 @@ bool HostRun::Step() {
     const bool shoot = s.nextShot < s.shots.size() && frameEnd + 1e-6 >= s.shots[s.nextShot].seconds;
     if (shoot) s.render->RequestFrame();
     s.loop->Frame(delta);
+    if (AssetErrors::HasFatal()) {
+        s.exitCode = ReportBrokenAssets();
+        return false;
+    }
     if (s.state.open()) s.state.Sample(Time::frameCount, Time::time, s.sampler.Sample(*s.loop));
     for (; shoot && s.nextShot < s.shots.size() && Time::time + 1e-6 >= s.shots[s.nextShot].seconds; ++s.nextShot) {
         std::string err;
@@ -238,12 +294,31 @@ bool HostRun::Step() {
         }
     }
     s.platform->Present();
+    if (o.stats)
+        s.frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart).count());
     return true;
 }
 
+namespace {
+void PrintFrameStats(std::vector<double> ms) {
+    double sum = 0;
+    for (double v : ms) sum += v;
+    std::sort(ms.begin(), ms.end());
+    const size_t n = ms.size();
+    // The 99th percentile by nearest rank.
+    const double p99 = n ? ms[std::min(n - 1, static_cast<size_t>(std::ceil(0.99 * static_cast<double>(n))) - 1)] : 0;
+    std::printf("FIGURE frames %zu\n", n);
+    std::printf("FIGURE frame_ms_mean %.3f\n", n ? sum / static_cast<double>(n) : 0.0);
+    std::printf("FIGURE frame_ms_p99 %.3f\n", p99);
+    std::printf("FIGURE frame_ms_worst %.3f\n", n ? ms.back() : 0.0);
+    std::fflush(stdout);
+}
+}  // namespace
+
 int HostRun::Finish() {
     State& s = *s_;
-    // A failed screenshot ends the run at once, keeping what was stored as it was.
+    if (s.o.stats) PrintFrameStats(s.frameMs);
+    // A failed screenshot or asset ends the run at once, keeping what was stored as it was.
     if (s.exitCode != kExitDone) return s.exitCode;
     for (; s.nextShot < s.shots.size(); ++s.nextShot)
         Log::Warning("screenshot {}: the run ended at game time {:.2f}, before {:.2f}", s.shots[s.nextShot].file,

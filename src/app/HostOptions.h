@@ -29,6 +29,8 @@ struct HostOptions {
     bool seedGiven = false, fpsGiven = false, sceneGiven = false;
     int level = 0;  ///< --level: the stored level to play; 0 keeps the stored one (or a recording's)
     bool bot = false;
+    bool debug = false;  ///< --debug: the settings' test panel opens
+    bool stats = false;  ///< --stats: frame-time figures at exit
     std::vector<Screenshot> screenshots;
     std::string logLevel = "info";
 };
