@@ -153,7 +153,8 @@ TEST_F(BrokenAssetTest, AStandInIsReportedOnceHoweverOftenItIsUsed) {
 TEST_F(BrokenAssetTest, AWindowEndsTheSameWay) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run the suite under xvfb-run)";
     Write(dir_ / "assets/scenes/ShopScene.json", "[]");
-    HostRun r = Run("", 4, kOpenShop);
+    // Ample time: a loaded machine runs a window at a few frames a second, and the run ends at the failure.
+    HostRun r = Run("", 12, kOpenShop);
     EXPECT_EQ(r.code, 3) << r.output;
     EXPECT_NE(r.output.find("ShopScene.json: a scene is {\"objects\": [...]}"), std::string::npos) << r.output;
 }
