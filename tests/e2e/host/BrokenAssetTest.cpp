@@ -115,6 +115,20 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"SceneNestedTooDeep",
                    [](const fs::path& a) { Write(a / "scenes/PlayScene.json", std::string(50000, '[') + std::string(50000, ']')); },
                    "", 3, {"PlayScene.json:1:257: malformed JSON: nested deeper than 256 levels"}},
+        BrokenCase{"TreeTemplateWithFiftyThousandColliders",
+                   [](const fs::path& a) {
+                       std::string many;
+                       for (int i = 0; i < 50000; ++i) many += "{\"type\": \"SphereCollider\", \"radius\": 0.2},";
+                       Replace(a / "resources/Items/Tree/TreeHeight.json", "\"components\": [", "\"components\": [" + many);
+                   },
+                   "", 3, {"TreeHeight.json: TreeHeight: more than 2048 colliders in one file; refused"}},
+        BrokenCase{"SceneWithFiftyThousandRenderers",
+                   [](const fs::path& a) {
+                       std::string many;
+                       for (int i = 0; i < 50000; ++i) many += "{\"name\": \"b\", \"components\": [{\"type\": \"MeshRenderer\", \"mesh\": \"box\"}]},";
+                       Replace(a / "scenes/PlayScene.json", "\"objects\": [", "\"objects\": [" + many);
+                   },
+                   "", 3, {"PlayScene.json: b: more than 8192 renderers in one file; refused"}},
         BrokenCase{"MalformedGameData",
                    [](const fs::path& a) { Replace(a / "resources/game_data.json", "\"count\": 6}", "\"count\": 6,}"); }, "",
                    3, {"game_data.json:", "malformed JSON"}},
