@@ -21,6 +21,7 @@
 #include "app/ButtonFinder.h"
 #include "app/InputScript.h"
 #include "app/SdlRumble.h"
+#include "app/SessionRecording.h"
 #include "app/StateSampler.h"
 #include "app/StateStream.h"
 
@@ -61,6 +62,9 @@ struct HostRun::State {
     explicit State(const HostOptions& options) : o(options) {}
     HostOptions o;
     std::vector<ScriptAction> script;
+    RecordedSession recorded;  // when the input script is a recording
+    SessionRecorder recorder;
+    engine::Vec2 replaySize{0, 0};  // a recorded window was resized
     StateStream state;
     std::unique_ptr<HeadlessPlatform> headless;
     std::unique_ptr<SdlPlatform> window;
@@ -85,7 +89,7 @@ HostRun::~HostRun() = default;
 
 int HostRun::Start() {
     State& s = *s_;
-    const HostOptions& o = s.o;
+    HostOptions& o = s.o;
     LogLevel level;
     if (!Log::ParseLevel(o.logLevel, level)) {
         std::fprintf(stderr, "timberhold: --log-level must be debug, info, warning, error or off\n");
@@ -105,8 +109,17 @@ int HostRun::Start() {
         Resources::SetRoot(o.assetsDir);
     }
     if (!o.inputFile.empty()) {
+        std::string err, text;
+        if (!LoadInputScript(o.inputFile, s.script, err) ||
+            (Resources::ReadFile(o.inputFile, text) && !ReadRecordedSession(text, o.inputFile, s.recorded, err))) {
+            std::fprintf(stderr, "timberhold: %s\n", err.c_str());
+            return kExitUsage;
+        }
+        ApplyRecordedSession(s.recorded, o);
+    }
+    if (!o.recordFile.empty()) {
         std::string err;
-        if (!LoadInputScript(o.inputFile, s.script, err)) {
+        if (!s.recorder.Open(o.recordFile, err)) {
             std::fprintf(stderr, "timberhold: %s\n", err.c_str());
             return kExitUsage;
         }
@@ -129,11 +142,27 @@ int HostRun::Start() {
             return kExitUsage;
         }
         s.platform = s.window.get();
+        s.window->SetPointerSink(s.recorder.WindowSink());
     }
     if (s.window) s.rumble.Open();
     Screen::width = s.platform->width();
     Screen::height = s.platform->height();
-    StoredSettings::Get().Open(o.settingsFile);
+    // A replay plays on the recorded settings in memory: it must never spend a player's money.
+    if (s.recorded.present && o.settingsFile.empty()) SeedStoredSettings(s.recorded);
+    else StoredSettings::Get().Open(o.settingsFile);
+    if (s.recorder.open()) {
+        RecordedSession header;
+        header.seed = o.seed;
+        header.width = Screen::width;
+        header.height = Screen::height;
+        header.fps = o.fps;
+        header.variableFps = !o.headless;
+        header.scene = o.scene;
+        header.level = StoredSettings::Get().GetInt("Level", 1);
+        header.settings =
+            s.recorded.present && o.settingsFile.empty() ? s.recorded.settings : StoredSettingsSnapshot();
+        s.recorder.WriteHeader(header);
+    }
 
     s.loop = std::make_unique<MainLoop>();
     Random::InitState(o.seed);
@@ -154,6 +183,7 @@ int HostRun::Start() {
     s.player = std::make_unique<ScriptPlayer>(
         std::move(s.script), Vec2(static_cast<float>(Screen::width), static_cast<float>(Screen::height)),
         FindBoundButton);
+    s.player->SetTouchSink([&r = s.recorder](int finger, TouchPhase phase, Vec2 p) { r.Touch(finger, phase, p); });
     s.shots = o.screenshots;
     std::stable_sort(s.shots.begin(), s.shots.end(),
                      [](const Screenshot& a, const Screenshot& b) { return a.seconds < b.seconds; });
@@ -177,9 +207,18 @@ bool HostRun::Step() {
     if (!s.platform->PumpEvents()) return false;
     Screen::width = s.platform->width();
     Screen::height = s.platform->height();
-    const float delta = o.headless ? s.dt : s.wall->NextDelta();
+    float delta = o.headless ? s.dt : s.wall->NextDelta();
+    if (s.recorded.variableFps && static_cast<size_t>(f) < s.recorded.frameTimes.size())
+        delta = s.recorded.frameTimes[static_cast<size_t>(f)];
+    for (const RecordedSession::SizeChange& c : s.recorded.sizes)
+        if (c.frame == f) s.replaySize = Vec2(static_cast<float>(c.width), static_cast<float>(c.height));
+    if (s.replaySize.x > 0) {
+        Screen::width = static_cast<int>(s.replaySize.x);
+        Screen::height = static_cast<int>(s.replaySize.y);
+    }
     // Script events are due by the game time the coming frame starts at.
-    if (!s.player->Before(Time::time)) return false;
+    if (!s.player->Before(Time::time, f)) return false;
+    s.recorder.Frame(f, Time::time, delta, Screen::width, Screen::height);
     // A screenshot is taken of the first frame whose game time reaches its seconds.
     const double frameEnd = Time::time + std::min(delta, Time::maximumDeltaTime) * Time::timeScale;
     const bool shoot = s.nextShot < s.shots.size() && frameEnd + 1e-6 >= s.shots[s.nextShot].seconds;

@@ -24,6 +24,9 @@ struct HostOptions {
     std::string assetsDir;
     std::string inputFile;
     std::string stateFile;
+    std::string recordFile;
+    // What a recording may fill in unless the command line gave it.
+    bool seedGiven = false, fpsGiven = false, sceneGiven = false;
     bool bot = false;
     std::vector<Screenshot> screenshots;
     std::string logLevel = "info";

@@ -29,6 +29,7 @@ bool ParseInputScript(const std::string& text, const std::string& file, std::vec
     out.clear();
     size_t start = 0;
     int lineNo = 0;
+    bool recording = false;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
@@ -43,6 +44,8 @@ bool ParseInputScript(const std::string& text, const std::string& file, std::vec
         Json j;
         std::string perr;
         if (!engine::Resources::ParseJson(line, file, j, perr)) {
+            // A recorded session that was killed mid-write leaves its last line cut short.
+            if (recording && end == text.size()) break;
             // The parser counts lines within this one line; name the script's line instead.
             const std::string first = file + ":1:";
             error = perr.rfind(first, 0) == 0 ? where + ":" + perr.substr(first.size()) : perr;
@@ -52,6 +55,12 @@ bool ParseInputScript(const std::string& text, const std::string& file, std::vec
             error = where + ": each line must be a JSON object";
             return false;
         }
+        // A recording's first line and its frame times are for the host, not actions.
+        if (lineNo == 1 && j.contains("record")) {
+            recording = true;
+            continue;
+        }
+        if (j.contains("dt") && !j.contains("touch")) continue;
         ScriptAction a;
         a.line = lineNo;
         if (!j.contains("t") || !j["t"].is_number() || j["t"].get<double>() < 0) {
@@ -59,6 +68,13 @@ bool ParseInputScript(const std::string& text, const std::string& file, std::vec
             return false;
         }
         a.t = j["t"].get<double>();
+        if (j.contains("f")) {
+            if (!j["f"].is_number_integer() || j["f"].get<int64_t>() < 0) {
+                error = where + ": field \"f\" must be a frame number (an integer >= 0)";
+                return false;
+            }
+            a.frame = j["f"].get<int64_t>();
+        }
         auto num = [&](const char* key, double& v) {
             if (!j.contains(key) || !j[key].is_number()) {
                 error = where + ": field \"" + key + "\" must be a number";
@@ -93,6 +109,13 @@ bool ParseInputScript(const std::string& text, const std::string& file, std::vec
             double x, y;
             if (!num("x", x) || !num("y", y)) return false;
             a.point = Vec2(static_cast<float>(x), static_cast<float>(y));
+            if (j.contains("finger")) {
+                if (!j["finger"].is_number_integer()) {
+                    error = where + ": field \"finger\" must be an integer";
+                    return false;
+                }
+                a.finger = j["finger"].get<int>();
+            }
         } else if (j.contains("drag")) {
             const Json& d = j["drag"];
             if (!d.is_array() || d.size() != 2 || !d[0].is_number() || !d[1].is_number()) {
@@ -112,6 +135,11 @@ bool ParseInputScript(const std::string& text, const std::string& file, std::vec
             a.kind = ScriptAction::Kind::Quit;
         } else {
             error = where + ": a line needs one of \"press\", \"touch\", \"drag\" or \"quit\"";
+            return false;
+        }
+        if (!out.empty() && a.frame >= 0 && out.back().frame > a.frame) {
+            error = where + ": field \"f\" goes back (" + std::to_string(a.frame) + " after " +
+                    std::to_string(out.back().frame) + ")";
             return false;
         }
         if (!out.empty() && a.t < out.back().t) {
@@ -147,30 +175,39 @@ void ScriptPlayer::Press(const ScriptAction& a) {
         return;
     }
     pressFinger_ = nextFinger_++;
-    Input::InjectTouch(pressFinger_, TouchPhase::Began, centre);
+    Inject(pressFinger_, TouchPhase::Began, centre);
     pressCentre_ = centre;
 }
 
-bool ScriptPlayer::Before(double now) {
+void ScriptPlayer::Inject(int finger, TouchPhase phase, Vec2 position) {
+    if (sink_) sink_(finger, phase, position);
+    else Input::InjectTouch(finger, phase, position);
+}
+
+bool ScriptPlayer::Before(double now, int64_t frame) {
     // A press lifts one frame after it went down, like a quick tap.
     if (pressFinger_ >= 0 && !pressJustDown_) {
-        Input::InjectTouch(pressFinger_, TouchPhase::Ended, pressCentre_);
+        Inject(pressFinger_, TouchPhase::Ended, pressCentre_);
         pressFinger_ = -1;
     }
     pressJustDown_ = false;
     for (auto it = drags_.begin(); it != drags_.end();) {
         if (!it->moved) {
-            Input::InjectTouch(it->finger, TouchPhase::Moved, it->end);
+            Inject(it->finger, TouchPhase::Moved, it->end);
             it->moved = true;
         }
         if (now + 1e-9 >= it->liftAt) {
-            Input::InjectTouch(it->finger, TouchPhase::Ended, it->end);
+            Inject(it->finger, TouchPhase::Ended, it->end);
             it = drags_.erase(it);
         } else {
             ++it;
         }
     }
-    while (next_ < actions_.size() && actions_[next_].t <= now + 1e-9) {
+    auto due = [&](const ScriptAction& a) {
+        // Recorded lines carry their frame: game time can stand still over several frames.
+        return a.frame >= 0 && frame >= 0 ? a.frame <= frame : a.t <= now + 1e-9;
+    };
+    while (next_ < actions_.size() && due(actions_[next_])) {
         const ScriptAction& a = actions_[next_++];
         switch (a.kind) {
             case ScriptAction::Kind::Quit: return false;
@@ -181,13 +218,13 @@ bool ScriptPlayer::Before(double now) {
             case ScriptAction::Kind::Touch: {
                 TouchPhase p;
                 PhaseFromName(a.phase, p);
-                Input::InjectTouch(0, p, a.point);
+                Inject(a.finger, p, a.point);
                 break;
             }
             case ScriptAction::Kind::Drag: {
                 const Vec2 centre = screen_ * 0.5f;
                 ActiveDrag d{nextFinger_++, centre, centre + a.offset, now + a.duration, false};
-                Input::InjectTouch(d.finger, TouchPhase::Began, centre);
+                Inject(d.finger, TouchPhase::Began, centre);
                 drags_.push_back(d);
                 break;
             }

@@ -2,14 +2,18 @@
 // Scripted input for headless runs: JSON lines, each with a game time "t" and one action:
 //   {"t":1,"press":"GameManager.GameStart"}          click the centre of the active button bound to it
 //   {"t":1,"press":"GameManager.TowerBtnChoose","arg":2}
-//   {"t":2,"touch":"began","x":375,"y":400}          also moved, stationary, ended, cancelled
+//   {"t":2,"touch":"began","x":375,"y":400}          also moved, stationary, ended, cancelled;
+//                                                    "finger" picks the finger (default 0)
+//   "f" on any line: due at that frame instead of by "t" (recordings, which also add host-only lines)
 //   {"t":2,"drag":[0,150],"for":3}                   press at the centre, move by the offset, hold, lift
 //   {"t":60,"quit":true}
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/input/Input.h"
 
 namespace app {
 
@@ -17,6 +21,8 @@ struct ScriptAction {
     enum class Kind { Press, Touch, Drag, Quit } kind = Kind::Quit;
     double t = 0;
     int line = 0;
+    int64_t frame = -1;  ///< due at this frame when set (recordings)
+    int finger = 0;      // touch
     std::string handler;
     bool hasArg = false;
     int arg = 0;
@@ -38,8 +44,12 @@ using ButtonFinder = std::function<bool(const std::string& handler, bool hasArg,
 class ScriptPlayer {
 public:
     ScriptPlayer(std::vector<ScriptAction> actions, engine::Vec2 screenSize, ButtonFinder finder);
-    /// Injects whatever is due at game time `now` (call before the frame). Returns false at a quit.
-    bool Before(double now);
+    /// Injects whatever is due at game time `now`, frame `frame` (call before the frame). Returns false
+    /// at a quit.
+    bool Before(double now, int64_t frame = -1);
+    /// Where finger events go instead of straight into engine::Input (a session recorder).
+    using TouchSink = std::function<void(int finger, engine::TouchPhase phase, engine::Vec2 position)>;
+    void SetTouchSink(TouchSink sink) { sink_ = std::move(sink); }
     /// A press whose button could not be found is reported once here.
     const std::vector<std::string>& problems() const { return problems_; }
 
@@ -52,6 +62,8 @@ private:
         bool moved;
     };
     void Press(const ScriptAction& a);
+    void Inject(int finger, engine::TouchPhase phase, engine::Vec2 position);
+    TouchSink sink_;
     std::vector<ScriptAction> actions_;
     ButtonFinder finder_;
     size_t next_ = 0;

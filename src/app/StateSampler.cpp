@@ -46,9 +46,8 @@ nlohmann::json StateSampler::Sample(engine::MainLoop& loop) {
             for (const auto& t : *level->towerList) towers += t ? 1 : 0;
         s["towers"] = towers;
     }
-    std::vector<engine::SceneObject*> enemies;
-    loop.FindAllWithTag("Enermy", enemies);
-    s["alive"] = static_cast<int>(enemies.size());
+    // Released and not yet dead: a fallen enemy stays tagged while it sinks away.
+    s["alive"] = level ? level->AliveEnermyCount() : 0;
     PlayerControl* p = level ? level->player.Get() : nullptr;
     if (p && p->isActiveAndEnabled()) {
         s["hp"] = p->currentHP;

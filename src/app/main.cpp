@@ -10,16 +10,17 @@ int main(int argc, char** argv) {
     app::HostOptions o;
     CLI::App cli{"Timberhold"};
     cli.add_flag("--headless", o.headless, "run without a window");
-    cli.add_option("--fps", o.fps, "frames per second (a window paces itself to it)")->check(CLI::Range(1, 1000));
+    auto* fps = cli.add_option("--fps", o.fps, "frames per second (a window paces itself to it)")->check(CLI::Range(1, 1000));
     auto* seconds = cli.add_option("--seconds", o.seconds, "game seconds to run")->check(CLI::PositiveNumber);
     auto* frames = cli.add_option("--frames", o.frames, "frames to run")->check(CLI::PositiveNumber);
-    cli.add_option("--seed", o.seed, "random seed");
+    auto* seed = cli.add_option("--seed", o.seed, "random seed");
     std::string size;
     cli.add_option("--size", size, "window or picture size WxH");
-    cli.add_option("--scene", o.scene, "scene of assets/scenes to start in");
+    auto* scene = cli.add_option("--scene", o.scene, "scene of assets/scenes to start in");
     cli.add_option("--settings", o.settingsFile, "stored settings file");
     cli.add_option("--assets", o.assetsDir, "assets folder");
-    cli.add_option("--input", o.inputFile, "input script (JSON lines)");
+    cli.add_option("--input", o.inputFile, "input script (JSON lines), a recording too");
+    cli.add_option("--record", o.recordFile, "write every input and frame time to FILE, to replay with --input");
     cli.add_flag("--bot", o.bot, "let the built-in bot play");
     cli.add_option("--state", o.stateFile, "write the state stream to FILE or - for stdout");
     std::vector<std::string> shots;
@@ -34,6 +35,9 @@ int main(int argc, char** argv) {
         return app::kExitUsage;
     }
     o.timeLimitGiven = seconds->count() > 0 || frames->count() > 0;
+    o.seedGiven = seed->count() > 0;
+    o.fpsGiven = fps->count() > 0;
+    o.sceneGiven = scene->count() > 0;
     std::string error;
     if (!app::ParseSize(size, o.width, o.height, error) || !app::ParseScreenshots(shots, o.screenshots, error)) {
         std::fprintf(stderr, "timberhold: %s\n", error.c_str());

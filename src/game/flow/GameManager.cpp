@@ -179,6 +179,9 @@ void GameManager::GameOver() {
 }
 
 void GameManager::ShowResult(bool isSuccess) {
+    // One result per level: a win and a loss close together must not open both panels.
+    if (isResultShown) return;
+    isResultShown = true;
     Tap();
     GameOver();
     if (resultUI) resultUI->ShowResult(isSuccess);

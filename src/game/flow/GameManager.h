@@ -39,6 +39,8 @@ public:
     /// When true, touches that begin or lie over a HUD control do not steer.
     bool isMaskUI = true;
     engine::Ref<engine::SceneObject> currentTowerFoundation;
+    /// The level's result has been shown; later calls change nothing.
+    bool isResultShown = false;
 
     // Virtual joystick, screen pixels.
     float m_fMaxRaduis = 200;

@@ -43,14 +43,16 @@ void PlayerAnimationEvent::Feeling() {
     // One felling hit that finishes a tree may go on to the stone in the same event.
     if (PlayerControl* p = control.Get()) p->Felling();
     if (PlayerControl* p = control.Get()) p->Mining();
+    if (PlayerControl* p = control.Get()) p->Attack();
 }
 
 void PlayerAnimationEvent::Mining() {
     if (PlayerControl* p = control.Get()) p->Mining();
 }
 
-// Attack swings land on enemies, which come with the fighting.
-void PlayerAnimationEvent::Attacking() {}
+void PlayerAnimationEvent::Attacking() {
+    if (PlayerControl* p = control.Get()) p->Attack();
+}
 
 void PlayerAnimationEvent::PlayerDie() {
     if (PlayerControl* p = control.Get()) p->isCorpse = true;

@@ -161,16 +161,22 @@ public:
     /// Offers a tree (none releases it); may start a felling swing.
     void FellingTree(engine::Transform* tree);
     void MiningStone(engine::Transform* stone);
+    /// Offers an enemy (none releases it); may start an attack swing.
+    void AttckEnermy(engine::Transform* enermy);
     void SlashAtk(engine::Vec3 lookPos);
     void MiningAtk(engine::Vec3 lookPos);
+    void SlashEAtk(engine::Vec3 lookPos);
     /// Hit frames of the swings.
     void Felling();
     void Mining();
+    void Attack();
     /// The attack sweep: acts on every collider of the kind within `radius` and `angle` of the facing.
     void AttackArea(float radius, float angle, const std::string& tag, uint32_t targetMask);
     static bool IsTagTure(const std::string& target, const std::string& jugeTage);
     void TreeExit(Tree* tree);
     void StoneExit(Stone* rock);
+    /// Releases `enermy` when it is the current enemy.
+    void EnermyExit(EnermyBase* enermy);
 
     // ---- carried materials ----
     void AddWood(engine::Transform* woodt);

@@ -1,5 +1,6 @@
 // The character's automatic work: choosing trees and stones offered by its attack area, the swings,
 // and the sweep that lands each swing's hit.
+#include <algorithm>
 #include <vector>
 
 #include "engine/anim/Animator.h"
@@ -9,6 +10,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/tween/Tweens.h"
+#include "game/enemies/EnermyBase.h"
 #include "game/player/PlayerAnimationEvent.h"
 #include "game/player/PlayerControl.h"
 #include "game/player/PlayerRules.h"
@@ -77,6 +79,17 @@ void PlayerControl::MiningStone(engine::Transform* stone) {
     }
 }
 
+void PlayerControl::AttckEnermy(engine::Transform* enermy) {
+    if (isOver || isReleaseRage) return;
+    ChooseTarget(
+        transform().position(), currentEnermy, lastEnermy, enermy, [](const EnermyBase& e) { return e.isDie; },
+        [](engine::Transform& t) { return t.gameObject().GetComponentInParent<EnermyBase>(); });
+    EnermyBase* current = currentEnermy.Get();
+    PlayerAnimationEvent* e = animationEvent.Get();
+    if (current && !currentStone && !currentTree && e && e->IsCanAtk && !current->isDie)
+        SlashEAtk(current->transform().position());
+}
+
 namespace {
 void StartSwing(PlayerControl& p, const char* trigger) {
     if (PlayerAnimationEvent* e = p.animationEvent.Get()) e->IsCanAtk = false;
@@ -93,6 +106,11 @@ void PlayerControl::SlashAtk(engine::Vec3 lookPos) {
 void PlayerControl::MiningAtk(engine::Vec3 lookPos) {
     StartSwing(*this, "Mining");
     FaceFlat(lookPos);
+}
+
+void PlayerControl::SlashEAtk(engine::Vec3 lookPos) {
+    StartSwing(*this, isStopMoveAtk ? "Slash" : "Atk");
+    engine::Tweens::LookAt(transform(), FlatPoint(lookPos), 0.2f);
 }
 
 void PlayerControl::Felling() {
@@ -119,6 +137,18 @@ void PlayerControl::Mining() {
     AddRage(stoneRageValue, &transform());
 }
 
+void PlayerControl::Attack() {
+    EnermyBase* enemy = currentEnermy.Get();
+    if (!enemy || currentTree || currentStone) return;
+    engine::Tweens::LookAt(transform(), FlatPoint(enemy->transform().position()), 0.2f);
+    AttackArea(1.5f, 160.0f, "Enermy", 0);
+    AddRage(enermyRageValue, &transform());
+    if (EnermyBase* e = currentEnermy.Get(); e && e->isDie) {
+        currentEnermy.Reset();
+        lastEnermy.Reset();
+    }
+}
+
 void PlayerControl::AttackArea(float radius, float angle, const std::string& tag, uint32_t) {
     const engine::Vec3 centre = transform().position();
     const engine::Vec3 facing = transform().forward();
@@ -135,11 +165,22 @@ void PlayerControl::AttackArea(float radius, float angle, const std::string& tag
         if (!PlayerRules::InSweep(facing, centre, c->transform().position(), angle)) continue;
         hits.emplace_back(c);
     }
+    engine::Scratch<engine::Component*> struckList;
+    std::vector<engine::Component*>& struck = *struckList;
+    // A target with several colliders in the sector takes one blow.
+    auto once = [&struck](engine::Component* c) {
+        if (!c || std::find(struck.begin(), struck.end(), c) != struck.end()) return false;
+        struck.push_back(c);
+        return true;
+    };
     for (const auto& ref : hits) {
         engine::Collider* c = ref.Get();
         if (!c) continue;
         engine::SceneObject& obj = c->gameObject();
-        if (tag == "Tree") {
+        if (tag == "Enermy") {
+            EnermyBase* e = obj.GetComponent<EnermyBase>();
+            if (once(e)) e->Harm(m_iATK, &transform(), TargetType::Player);
+        } else if (tag == "Tree") {
             if (Tree* t = obj.GetComponent<Tree>()) t->BeCut(m_iATK, &transform());
         } else if (tag == "Stone") {
             if (Stone* s = obj.GetComponent<Stone>()) s->ReduceHardness(static_cast<float>(m_iATK), &transform());
@@ -159,6 +200,13 @@ void PlayerControl::TreeExit(Tree* tree) {
     }
 }
 
+void PlayerControl::EnermyExit(EnermyBase* enermy) {
+    if (enermy && currentEnermy.Get() == enermy) {
+        currentEnermy.Reset();
+        lastEnermy.Reset();
+    }
+}
+
 void PlayerControl::StoneExit(Stone* rock) {
     if (rock && currentStone.Get() == rock) {
         currentStone.Reset();
@@ -170,6 +218,7 @@ engine::Routine PlayerControl::ClearBuffer(float delay) {
     for (;;) {
         if (Tree* t = currentTree.Get(); t && t->isDestory) currentTree.Reset();
         if (Stone* s = currentStone.Get(); s && s->isBroken) currentStone.Reset();
+        if (EnermyBase* e = currentEnermy.Get(); e && e->isDie) currentEnermy.Reset();
         co_await engine::WaitSeconds(delay);
     }
 }

@@ -107,7 +107,8 @@ TEST(LevelControl, InitialisesItsCharacterAndStartsItWithTheCameraMove) {
 TEST(LevelControl, TowerChoiceReplacesTheFoundation) {
     FlowScene s;
     std::filesystem::create_directories(s.assets->dir() / "resources" / "Towers");
-    std::ofstream(s.assets->dir() / "resources" / "Towers" / "Tower2.json") << R"({"name": "Tower2"})";
+    std::ofstream(s.assets->dir() / "resources" / "Towers" / "Tower2.json")
+        << R"({"name": "Tower2", "components": [{"type": "Tower", "Tag": 2}]})";
     s.Frame();
     SceneObject* foundation = s.world->Create("Foundation", &s.sections[0]->transform());
     foundation->transform().SetPosition(Vec3(4, 0, 7));

@@ -194,6 +194,7 @@ TEST_F(PlayCanvasTest, TowerChooserAndResultPanelWorkByTouch) {
     EXPECT_TRUE(At("ResultUI/FailPanel/RetryButton")->GetComponent<engine::Button>() != nullptr);
     At("ResultUI/FailPanel")->SetActive(false);
 
+    gm->isResultShown = false;  // as on the next level
     gm->ShowResult(true);
     ASSERT_TRUE(At("ResultUI/SuccessPanel")->activeSelf());
     const int reward = gm->resultUI->reward;

@@ -1,0 +1,138 @@
+#include "game/enemies/EnermySpawner.h"
+
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/io/SceneLoader.h"
+#include "game/enemies/EnermyBase.h"
+#include "game/flow/LevelControl.h"
+#include "game/player/PlayerControl.h"
+
+namespace game {
+
+ENGINE_REGISTER_COMPONENT(EnermySpawner) {
+    b.Field("enermyGroupList", &EnermySpawner::enermyGroupList);
+    b.Field("startDelay", &EnermySpawner::startDelay);
+    b.Field("enermyGroupDelay", &EnermySpawner::enermyGroupDelay);
+    b.Field("enermySpawnerSpeed", &EnermySpawner::enermySpawnerSpeed);
+    b.Method("SpawnerStart", &EnermySpawner::SpawnerStart);
+    b.Method("StartNextGroup", &EnermySpawner::StartNextGroup);
+    b.Method("Over", &EnermySpawner::Over);
+}
+
+const char* EnermyTypeName(EnermyType t) {
+    switch (t) {
+        case EnermyType::MeleeMonKey: return "MeleeMonKey";
+        case EnermyType::MeleeGorilla: return "MeleeGorilla";
+        case EnermyType::RangeMonkey: return "RangeMonkey";
+    }
+    return "";
+}
+
+void EnermySpawner::OnCreate() { level = GetComponentInParent<LevelControl>(); }
+
+void EnermySpawner::OnStart() {
+    allEnermys = 0;
+    for (const EnermyGroup& g : enermyGroupList) allEnermys += static_cast<int>(g.enermyGroup.size());
+}
+
+int EnermySpawner::GetWaveCount(int index) const {
+    if (index < 0 || index >= GetSpawnerCount()) return 0;
+    return static_cast<int>(enermyGroupList[static_cast<size_t>(index)].enermyGroup.size());
+}
+
+void EnermySpawner::SpawnerStart() {
+    // The total is read right after this call, possibly before the spawner's first frame.
+    OnStart();
+    if (started_) return;
+    started_ = true;
+    StartRoutine(StartSpawner(), "StartSpawner");
+}
+
+void EnermySpawner::StartNextGroup() {
+    ++pendingGroupSignals;
+    isNextGroup = true;
+}
+
+void EnermySpawner::EnermyDie() {
+    if (LevelControl* l = level.Get()) l->EnermyDie();
+}
+
+void EnermySpawner::Over() {}
+
+engine::SceneObject* EnermySpawner::RecentDistanceTower() const {
+    if (!bufferTowerList) return nullptr;
+    for (const auto& t : *bufferTowerList)
+        if (t) return t.Get();
+    return nullptr;
+}
+
+int EnermySpawner::AliveCount() const {
+    int n = 0;
+    for (const auto& e : spawned_) n += e && !e->isDie;
+    return n;
+}
+
+engine::Routine EnermySpawner::StartSpawner() {
+    delayTimer += engine::Time::deltaTime;
+    while (delayTimer < startDelay && currentGruop < GetSpawnerCount()) {
+        delayTimer += engine::Time::deltaTime;
+        co_await engine::WaitEndOfFrame();
+    }
+    engine::Log::Debug("开始孵化敌人");
+    while (currentGruop < GetSpawnerCount()) {
+        delayTimer = 0;
+        ++currentGruop;
+        // Copied: the list is level data and may be edited while the group is released.
+        const std::vector<EnermyType> kinds = enermyGroupList[static_cast<size_t>(currentGruop - 1)].enermyGroup;
+        for (EnermyType k : kinds) {
+            CreateEnermy(k);
+            co_await engine::WaitSeconds(enermySpawnerSpeed > 0 ? 1.0f / enermySpawnerSpeed : 0.0f);
+        }
+        while (pendingGroupSignals == 0) co_await engine::WaitEndOfFrame();
+        --pendingGroupSignals;
+        isNextGroup = pendingGroupSignals > 0;
+        if (currentGruop < GetSpawnerCount()) {
+            while (delayTimer < enermyGroupDelay) {
+                delayTimer += engine::Time::deltaTime;
+                co_await engine::WaitEndOfFrame();
+            }
+        }
+    }
+}
+
+EnermyBase* EnermySpawner::CreateEnermy(EnermyType current) {
+    const std::string path = std::string("Enermys/Enermy") + EnermyTypeName(current);
+    engine::SceneObject* obj = engine::Instantiate(path, &transform());
+    EnermyBase* enemy = obj ? obj->GetComponent<EnermyBase>() : nullptr;
+    if (!enemy) {
+        // Counted as dead so its wave can still be cleared.
+        engine::Log::Error("enemy spawner \"{}\": no enemy from \"{}\" (kind {}); counted as killed", name(), path,
+                           static_cast<int>(current));
+        if (obj) engine::Destroy(obj);
+        EnermyDie();
+        return nullptr;
+    }
+    spawned_.emplace_back(enemy);
+    PlayerControl* player = bufferPlayer.Get();
+    switch (current) {
+        case EnermyType::MeleeMonKey:
+        case EnermyType::MeleeGorilla:
+            if (player) enemy->SetCurrentTarget(&player->transform(), TargetType::Player);
+            break;
+        case EnermyType::RangeMonkey:
+            if (engine::SceneObject* tower = RecentDistanceTower()) {
+                enemy->SetCurrentTarget(&tower->transform(), TargetType::Tower);
+                enemy->bufferPlayerTarget = player;
+            } else if (player) {
+                enemy->SetCurrentTarget(&player->transform(), TargetType::Player);
+            }
+            break;
+    }
+    return enemy;
+}
+
+}  // namespace game

@@ -1,0 +1,27 @@
+#pragma once
+#include "engine/core/Component.h"
+
+namespace engine {
+class Transform;
+}
+
+namespace game {
+
+/// An arrow tower's homing arrow.
+class Arrow : public engine::Component {
+    ENGINE_COMPONENT(Arrow, engine::Component)
+public:
+    float m_fFlySpeed = 10;
+    int atkDamage = 0;
+    /// Height above the target's feet that the arrow flies to.
+    float aimHeight = 0;
+    engine::Ref<engine::Transform> target;
+    bool isStartFly = false;
+    engine::Ref<engine::Transform> curTower;
+
+    void OnPhysicsStep() override;
+
+    void Shoot(int atk, engine::Transform* tower, engine::Transform* aim);
+};
+
+}  // namespace game
