@@ -37,6 +37,40 @@ bool UiFont::Load(const std::string& path, std::string* error) {
     return true;
 }
 
+bool UiFont::LoadFallback(const std::string& path, std::string* error) {
+    fallback_.reset();
+    glyphs_.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = path + ": cannot open the font file";
+        return false;
+    }
+    fallbackData_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    auto info = std::make_unique<Info>();
+    int offset = stbtt_GetFontOffsetForIndex(fallbackData_.data(), 0);
+    if (offset < 0 || !stbtt_InitFont(&info->font, fallbackData_.data(), offset)) {
+        if (error) *error = path + ": not a TrueType font";
+        return false;
+    }
+    fallbackEmScale_ = stbtt_ScaleForMappingEmToPixels(&info->font, 1.0f);
+    fallback_ = std::move(info);
+    return true;
+}
+
+bool UiFont::HasGlyph(uint32_t cp) const {
+    const int c = static_cast<int>(cp);
+    return (info_ && stbtt_FindGlyphIndex(&info_->font, c) != 0) ||
+           (fallback_ && stbtt_FindGlyphIndex(&fallback_->font, c) != 0);
+}
+
+float UiFont::Kern(uint32_t prev, uint32_t cp, int px) const {
+    // Pairs across the two fonts have no kerning.
+    if (!info_ || !prev) return 0;
+    const int a = static_cast<int>(prev), b = static_cast<int>(cp);
+    if (fallback_ && (stbtt_FindGlyphIndex(&info_->font, a) == 0 || stbtt_FindGlyphIndex(&info_->font, b) == 0)) return 0;
+    return stbtt_GetCodepointKernAdvance(&info_->font, a, b) * emScale_ * px;
+}
+
 float UiFont::Ascent(float px) const { return ascent_ * emScale_ * px; }
 float UiFont::Descent(float px) const { return descent_ * emScale_ * px; }
 float UiFont::LineHeight(float px) const { return (ascent_ - descent_ + lineGap_) * emScale_ * px; }
@@ -62,19 +96,26 @@ const UiFont::Glyph& UiFont::GetGlyph(uint32_t cp, int px, UiAtlas& atlas) {
     if (it != glyphs_.end()) return it->second;
     Glyph g;
     if (info_) {
+        const stbtt_fontinfo* face = &info_->font;
         float scale = emScale_ * px;
+        if (fallback_ && stbtt_FindGlyphIndex(face, static_cast<int>(cp)) == 0 &&
+            stbtt_FindGlyphIndex(&fallback_->font, static_cast<int>(cp)) != 0) {
+            face = &fallback_->font;
+            scale = fallbackEmScale_ * px;
+            g.fromFallback = true;
+        }
         int advance = 0, lsb = 0;
-        stbtt_GetCodepointHMetrics(&info_->font, static_cast<int>(cp), &advance, &lsb);
+        stbtt_GetCodepointHMetrics(face, static_cast<int>(cp), &advance, &lsb);
         g.advance = advance * scale;
         int x0, y0, x1, y1;
-        stbtt_GetCodepointBitmapBox(&info_->font, static_cast<int>(cp), scale, scale, &x0, &y0, &x1, &y1);
+        stbtt_GetCodepointBitmapBox(face, static_cast<int>(cp), scale, scale, &x0, &y0, &x1, &y1);
         int w = x1 - x0, h = y1 - y0;
         g.left = static_cast<float>(x0);
         g.top = static_cast<float>(-y0);
         if (w > 0 && h > 0) {
             if (atlas.AllocateGlyph(w, h, g.region)) {
                 bitmap_.assign(static_cast<size_t>(w) * h, 0);
-                stbtt_MakeCodepointBitmap(&info_->font, bitmap_.data(), w, h, w, scale, scale, static_cast<int>(cp));
+                stbtt_MakeCodepointBitmap(face, bitmap_.data(), w, h, w, scale, scale, static_cast<int>(cp));
                 atlas.WriteCoverage(g.region, bitmap_.data(), w);
                 g.hasBitmap = true;
             } else {
@@ -144,9 +185,7 @@ void UiFont::LayoutLines(const std::vector<uint32_t>& cps, int px, UiAtlas& atla
             prev = 0;
             continue;
         }
-        if (prev && info_)
-            line.width += stbtt_GetCodepointKernAdvance(&info_->font, static_cast<int>(prev), static_cast<int>(cps[i])) *
-                          emScale_ * px;
+        line.width += Kern(prev, cps[i], px);
         line.width += GetGlyph(cps[i], px, atlas).advance;
         prev = cps[i];
     }
@@ -190,8 +229,7 @@ void UiFont::Build(UiMesh& out, std::string_view utf8, const UiRect& rect, const
         uint32_t prev = 0;
         for (size_t i = line.first; i < line.first + line.count; ++i) {
             uint32_t cp = scratch_[i];
-            if (prev)
-                pen += stbtt_GetCodepointKernAdvance(&info_->font, static_cast<int>(prev), static_cast<int>(cp)) * emScale_ * px;
+            pen += Kern(prev, cp, px);
             const Glyph& g = GetGlyph(cp, px, atlas);
             if (g.hasBitmap) {
                 float x0 = std::round(pen + g.left), y1 = baseline + g.top;

@@ -34,9 +34,13 @@ public:
     /// Reads a .ttf file; false with `error` naming the file when it cannot be used.
     bool Load(const std::string& path, std::string* error = nullptr);
     bool loaded() const { return info_ != nullptr; }
+    /// A second font for the characters the main one lacks, chosen glyph by glyph.
+    bool LoadFallback(const std::string& path, std::string* error = nullptr);
+    bool HasGlyph(uint32_t codepoint) const;
 
     struct Glyph {
         bool hasBitmap = false;
+        bool fromFallback = false;
         UiAtlasRegion region;
         float left = 0, top = 0;  ///< bitmap's top-left from the pen on the baseline, pixels, y up
         float advance = 0;        ///< pixels
@@ -67,9 +71,14 @@ private:
     int PixelSize(const UiTextStyle& style) const;
     void LayoutLines(const std::vector<uint32_t>& cps, int px, UiAtlas& atlas, std::vector<Line>& lines);
 
+    float Kern(uint32_t prev, uint32_t cp, int px) const;
+
     std::vector<unsigned char> data_;
     struct Info;
     std::unique_ptr<Info> info_;
+    std::vector<unsigned char> fallbackData_;
+    std::unique_ptr<Info> fallback_;
+    float fallbackEmScale_ = 0;
     int ascent_ = 0, descent_ = 0, lineGap_ = 0;
     float emScale_ = 0;  // scale for an em of 1 pixel
     std::unordered_map<uint64_t, Glyph> glyphs_;

@@ -6,6 +6,7 @@
 #include "engine/core/InsertionSort.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/io/Resources.h"
 #include "engine/input/InputSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
@@ -196,6 +197,14 @@ void UiSystem::Build() {
         fontTried_ = true;
         std::string error;
         if (!font_.Load(FontPath(), &error)) Log::Error("UI text is not drawn: {}", error);
+        // The game's own glyphs the main font lacks (the distance tip's unit) come from a small font
+        // shipped with the assets.
+        const std::string fallback = Resources::Find(kFallbackFont, ".ttf");
+        if (fallback.empty())
+            Log::Warning("UI text: {}/resources/{}.ttf not found; characters outside the main font are not drawn",
+                         Resources::Root(), kFallbackFont);
+        else if (!font_.LoadFallback(fallback, &error))
+            Log::Warning("UI text: {}", error);
     }
     font_.BeginFrame(atlas_);
     list_.Clear();

@@ -54,6 +54,8 @@ public:
 
     /// Draws the HUD text with this font instead of DejaVu Sans Bold (tests, other platforms).
     static std::string& FontPath();
+    /// Resource path of the font for glyphs the main font lacks.
+    static constexpr const char* kFallbackFont = "Fonts/GlyphFallback";
 
 private:
     struct Pointer {

@@ -10,6 +10,7 @@
 #include "game/data/Haptics.h"
 #include "game/flow/G.h"
 #include "game/flow/GameManager.h"
+#include "game/hud/AttackRageProgress.h"
 #include "game/hud/EnermyProgress.h"
 #include "game/hud/EnermySpawnerUI.h"
 #include "game/hud/ToastManager.h"
@@ -24,6 +25,7 @@ ENGINE_REGISTER_COMPONENT(PlayUI) {
     b.Field("nextButton", &PlayUI::nextButton);
     b.Field("coinTextAnim", &PlayUI::coinTextAnim);
     b.Field("progress", &PlayUI::progress);
+    b.Field("attackRage", &PlayUI::attackRage);
     b.Field("SpawnerUI", &PlayUI::SpawnerUI);
     b.Field("chooesTower", &PlayUI::chooesTower);
     b.Field("guide", &PlayUI::guide);

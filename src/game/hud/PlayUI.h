@@ -30,7 +30,7 @@ public:
     engine::Ref<engine::Button> nextButton;
     engine::Ref<engine::Animator> coinTextAnim;
     engine::Ref<EnermyProgress> progress;
-    /// The rage bar; its class comes with the character's rage.
+    /// The rage bar.
     engine::Ref<AttackRageProgress> attackRage;
     engine::Ref<EnermySpawnerUI> SpawnerUI;
     engine::Ref<engine::SceneObject> chooesTower;

@@ -12,6 +12,7 @@
 #include "engine/tween/Tweens.h"
 #include "game/flow/G.h"
 #include "game/flow/GameManager.h"
+#include "game/hud/AttackRageProgress.h"
 #include "game/hud/NumberText.h"
 #include "game/hud/PlayUI.h"
 #include "game/hud/ShowValue.h"
@@ -115,10 +116,12 @@ void PlayerControl::InitValue(int) {
 }
 
 void PlayerControl::GameStart() {
-    if (ShowValue* bar = showValue.Get()) {
-        bar->Show();
+    if (PlayUI* hud = Manager() ? Manager()->playUI.Get() : nullptr) attackRage = hud->attackRage;
+    if (ShowValue* bar = showValue.Get()) bar->Show();
+    if (AttackRageProgress* bar = attackRage.Get()) bar->Show();
+    if (ShowValue* bar = showValue.Get())
         bar->UpdateBlood(static_cast<float>(currentHP) / static_cast<float>(currentMaxHP), currentHP);
-    }
+    ShowRageOnBar();
     RecordCameraOffset();
 }
 
@@ -137,7 +140,10 @@ void PlayerControl::OnPhysicsStep() {
     if (!isOver) StartAction();
 }
 
-void PlayerControl::OnFrame() { PickWindowStep(engine::Time::deltaTime); }
+void PlayerControl::OnFrame() {
+    PickWindowStep(engine::Time::deltaTime);
+    RageDrainStep(engine::Time::deltaTime);
+}
 
 void PlayerControl::OnAfterFrame() {
     GameManager* gm = Manager();

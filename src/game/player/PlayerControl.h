@@ -193,6 +193,17 @@ public:
     // ---- rage ----
     /// Earns rage for a hit; `start` is where the earning happened (none credits at once).
     void AddRage(int rageValue, engine::Transform* start);
+    /// A tower's hit; `startPos` is its barrel when it stands on screen.
+    void TowerAddRage(int rageValue, engine::Transform* startPos) { AddRage(rageValue, startPos); }
+    /// Sends an icon worth `value` from a screen point to the rage bar.
+    void FlyRage(engine::Vec3 startPos, int value, float scale);
+    void JugeRageFull();
+    void ReleaseSkill();
+    void ReleaseSkillAnimation();
+    void StopSkill();
+    void RenewRotate();
+    /// One frame of the drain while the skill runs.
+    void RageDrainStep(float frameTime);
 
 private:
     /// One of the three moving states; none changes during the skill or after death.
@@ -208,6 +219,12 @@ private:
     engine::Routine DeathDelay();
     engine::Routine HideHeathFx();
     engine::Routine HideCoinFx();
+    engine::Routine SkillRotate();
+    engine::Routine HideRageUIFx(engine::Ref<engine::SceneObject> obj, float delay);
+    /// The bar's fraction; a maximum of 0 leaves the bar as it is.
+    void ShowRageOnBar();
+    /// The skill is released only for a living character in a level still being played.
+    bool MayReleaseSkill() const;
 };
 
 }  // namespace game

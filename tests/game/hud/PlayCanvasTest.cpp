@@ -208,7 +208,7 @@ TEST_F(PlayCanvasTest, TowerChooserAndResultPanelWorkByTouch) {
 
 TEST_F(PlayCanvasTest, EveryPanelStaysOnScreenAtPhoneAndTabletShapes) {
     // Everything that can show at some time, shown at once.
-    for (const char* path : {"Progress", "Progress/Part1", "Progress/Part5", "ChooseTower", "Guide", "RageTarget",
+    for (const char* path : {"Progress", "Progress/Part1", "Progress/Part5", "ChooseTower", "Guide", "AttackRage",
                              "NextButton", "ResultUI/FailMask", "ResultUI/SuccessPanel", "Settings", "Debug", "Toast"})
         At(path)->SetActive(true);
     struct Size {
