@@ -1,0 +1,181 @@
+// The page in headless Chromium with a touch screen: it loads and draws, a tap on PLAY starts the
+// level, a drag walks the character, a reload keeps the money and level, and a damaged stored value
+// is set aside. Run by `tools/test web`; reports the page's figures as FIGURE lines.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+
+const root = path.resolve(__dirname, '..', '..');
+const page_dir = process.env.TIMBERHOLD_WEB_PAGE || path.join(root, 'build', 'web', 'web');
+const { chromium } = require(require.resolve('playwright-core',
+  { paths: [process.env.TIMBERHOLD_WEB_NODE || path.join(root, 'build', 'web-deps', 'node', 'node_modules')] }));
+
+const WIDTH = 375, HEIGHT = 667, RATIO = 2;  // 750 x 1334 pixels
+const KEY = 'timberhold:/stored/settings.json';
+const PLAY_SECONDS = Number(process.env.TIMBERHOLD_WEB_PLAY_SECONDS || 20);
+
+function findChromium() {
+  if (process.env.TIMBERHOLD_CHROMIUM) return process.env.TIMBERHOLD_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
+    } catch (e) { /* next */ }
+  }
+  throw new Error('no chromium on PATH; set TIMBERHOLD_CHROMIUM');
+}
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream' };
+
+function serve() {
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.join(page_dir, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(page_dir) || !fs.existsSync(file)) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+let server, browser, context, page, url, touch;
+const messages = [];
+
+async function state() {
+  return JSON.parse(await page.evaluate(() => Module.ccall('timberhold_state', 'string', [], [])));
+}
+
+async function button(handler) {
+  const at = await page.evaluate((h) => Module.ccall('timberhold_button', 'string', ['string'], [h]), handler);
+  assert.ok(at, `no active button bound to ${handler}`);
+  const [x, y] = at.split(',').map(Number);
+  return { x, y };
+}
+
+async function waitFor(predicate, what, seconds = 15) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const s = await state();
+    if (predicate(s)) return s;
+    if (Date.now() > end) assert.fail(`${what}: still ${JSON.stringify(s)}`);
+    await page.waitForTimeout(100);
+  }
+}
+
+function point(x, y) { return [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }]; }
+
+async function tap(x, y) {
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point(x, y) });
+  await page.waitForTimeout(80);
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+async function drag(x, y, dx, dy, seconds) {
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point(x, y) });
+  const steps = 10;
+  for (let i = 1; i <= steps; ++i) {
+    await page.waitForTimeout(30);
+    await touch.send('Input.dispatchTouchEvent',
+      { type: 'touchMove', touchPoints: point(x + dx * i / steps, y + dy * i / steps) });
+  }
+  await page.waitForTimeout(seconds * 1000);
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+async function load() {
+  const started = Date.now();
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.state !== 'loading', null, { timeout: 30000 });
+  assert.strictEqual(await page.evaluate(() => document.body.dataset.state), 'running',
+    'the page did not start: ' + messages.slice(-5).join(' | '));
+  return { wall: (Date.now() - started) / 1000, firstFrame: await page.evaluate(() => Module.firstFrameMs / 1000) };
+}
+
+test.before(async () => {
+  server = await serve();
+  url = `http://127.0.0.1:${server.address().port}/`;
+  const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--no-first-run', '--disable-quic', '--enable-unsafe-swiftshader', '--use-angle=swiftshader',
+    '--ignore-gpu-blocklist', '--autoplay-policy=user-gesture-required'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  browser = await chromium.launch({ executablePath: findChromium(), headless: true, args });
+  context = await browser.newContext({ viewport: { width: WIDTH, height: HEIGHT }, deviceScaleFactor: RATIO,
+    hasTouch: true, isMobile: true });
+  page = await context.newPage();
+  page.on('console', (m) => messages.push(m.text()));
+  page.on('pageerror', (e) => messages.push('page error: ' + e.message));
+  touch = await context.newCDPSession(page);
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+});
+
+test('the page loads, draws its first frame soon and fills the screen', async () => {
+  const t = await load();
+  console.log(`FIGURE web_first_frame_s ${t.firstFrame.toFixed(2)}`);
+  assert.ok(t.firstFrame <= 3, `first frame after ${t.firstFrame} s`);
+  const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+  assert.deepStrictEqual(size, [WIDTH * RATIO, HEIGHT * RATIO]);
+});
+
+test('a tap on PLAY starts the level and a drag walks the character', async () => {
+  const before = await waitFor((s) => s.scene === 'PlayScene' && s.phase !== undefined, 'the play scene');
+  const play = await button('GameManager.GameStart');
+  await tap(play.x, play.y);
+  const started = await waitFor((s) => s.phase >= 1, 'the level after the tap on PLAY');
+  assert.ok(started.phase >= 1);
+  await waitFor((s) => s.phase >= 2, 'the level playing');
+  const from = await state();
+  await drag(WIDTH / 2, HEIGHT * 0.6, 0, -80, 1.0);
+  const to = await state();
+  const moved = Math.hypot(to.x - from.x, to.z - from.z);
+  assert.ok(moved > 0.5, `the character moved ${moved} (from ${from.x},${from.z} to ${to.x},${to.z})`);
+  assert.strictEqual(before.scene, 'PlayScene');
+});
+
+test('the level plays smoothly at phone size', async () => {
+  const frames0 = await page.evaluate(() => Module.frames);
+  const t0 = Date.now();
+  // Walk about while counting, as a player would.
+  const moves = [[0, -70], [70, 0], [0, 70], [-70, 0]];
+  let i = 0;
+  while (Date.now() - t0 < PLAY_SECONDS * 1000) {
+    const [dx, dy] = moves[i++ % moves.length];
+    await drag(WIDTH / 2, HEIGHT * 0.6, dx, dy, 1.5);
+  }
+  const fps = (await page.evaluate(() => Module.frames) - frames0) / ((Date.now() - t0) / 1000);
+  console.log(`FIGURE web_fps ${fps.toFixed(1)}`);
+  assert.ok(fps >= 55, `${fps.toFixed(1)} frames per second`);
+  fs.mkdirSync(path.join(root, 'build', 'web'), { recursive: true });
+  await page.screenshot({ path: path.join(root, 'build', 'web', 'play.png') });
+});
+
+test('a reload keeps the money and level', async () => {
+  // Hiding the page stores what the game holds, as a phone does when the player leaves.
+  await page.evaluate(() => { Module.ccall('timberhold_save', null, [], []); });
+  const before = await state();
+  const stored = await page.evaluate((k) => localStorage.getItem(k), KEY);
+  assert.ok(stored, 'nothing stored in local storage');
+  await load();
+  const after = await waitFor((s) => s.money !== undefined && s.level !== undefined, 'the reloaded game');
+  assert.strictEqual(after.money, before.money);
+  assert.strictEqual(after.level, before.level);
+});
+
+test('a damaged stored value is set aside and the game still starts', async () => {
+  await page.evaluate((k) => localStorage.setItem(k, '{"money": 12,'), KEY);
+  await load();
+  const keys = await page.evaluate(() => Object.keys(localStorage));
+  assert.ok(keys.some((k) => k.startsWith(KEY + '.damaged-')), `kept: ${keys.join(', ')}`);
+  assert.ok(messages.some((m) => m.includes('is damaged')), 'no report of the damaged value');
+});
