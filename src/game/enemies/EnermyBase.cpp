@@ -25,6 +25,7 @@
 #include "game/hud/NumberText.h"
 #include "game/player/PlayerControl.h"
 #include "game/pools/ObjectPoolManager.h"
+#include "game/towers/Tower.h"
 #include "game/resources/DropItemBase.h"
 
 namespace game {
@@ -124,7 +125,8 @@ bool EnermyBase::TargetGone() const {
         const PlayerControl* p = currentTarget->gameObject().GetComponent<PlayerControl>();
         return p && p->isDie;
     }
-    return !currentTarget->gameObject().activeInHierarchy();
+    const Tower* tower = bufferTowerTarget.Get();
+    return !tower || tower->isDestory || !currentTarget->gameObject().activeInHierarchy();
 }
 
 void EnermyBase::StartMove() {
@@ -152,8 +154,10 @@ void EnermyBase::AttackTarget() {
 void EnermyBase::HarmTarget() {
     if (isDie || !InEffectiveRange() || TargetGone()) return;
     engine::Transform* t = currentTarget.Get();
-    if (targetType == TargetType::Player) {
-        if (PlayerControl* p = t->gameObject().GetComponent<PlayerControl>()) p->Harm(currentATK);
+    if (targetType == TargetType::Tower) {
+        if (Tower* tower = bufferTowerTarget.Get()) tower->Harm(currentATK);
+    } else if (PlayerControl* p = t->gameObject().GetComponent<PlayerControl>()) {
+        p->Harm(currentATK);
     }
 }
 
@@ -176,15 +180,17 @@ void EnermyBase::SetCurrentTarget(engine::Transform* target, TargetType type) {
     offsetRadius = 0;
     if (engine::DestinationSetter* d = enermyAI.Get()) d->target = target;
     targetType = type;
-    if (type == TargetType::Player && target) bufferPlayerTarget = target->gameObject().GetComponent<PlayerControl>();
+    if (!target) return;
+    if (type == TargetType::Tower)
+        bufferTowerTarget = target->gameObject().GetComponentInParent<Tower>();
+    else if (PlayerControl* p = target->gameObject().GetComponent<PlayerControl>())
+        bufferPlayerTarget = p;
 }
 
 void EnermyBase::SetPlayerMessage(PlayerControl* player) { bufferPlayerTarget = player; }
 
 void EnermyBase::ChangeTarget() {
-    if (targetType != TargetType::Tower) return;
-    engine::Transform* t = currentTarget.Get();
-    if (t && t->gameObject().activeInHierarchy()) return;
+    if (targetType != TargetType::Tower || !TargetGone()) return;
     if (PlayerControl* p = bufferPlayerTarget.Get()) SetCurrentTarget(&p->transform(), TargetType::Player);
 }
 
@@ -203,6 +209,12 @@ void EnermyBase::Harm(int atk, engine::Transform* who, TargetType type) {
     if (who && who != currentTarget.Get()) {
         engine::Log::Debug("Reset Target");
         SetCurrentTarget(who, type);
+    }
+    if (type == TargetType::Tower) {
+        // The rage icon starts at the tower's barrel when the tower is on screen, else it is credited at once.
+        const Tower* tower = who ? who->gameObject().GetComponentInParent<Tower>() : nullptr;
+        engine::Transform* start = tower && IsInView(who->position()) ? tower->gunBarrel.Get() : nullptr;
+        if (PlayerControl* p = bufferPlayerTarget.Get()) p->AddRage(1, start);
     }
     if (currentHP <= 0) Death();
 }

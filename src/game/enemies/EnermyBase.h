@@ -20,6 +20,7 @@ class BloodValueShow;
 class EnermyAnimationEvent;
 class EnermySpawner;
 class PlayerControl;
+class Tower;
 
 /// A monkey or gorilla: walks to its target, attacks it in a cycle of clip and pause, turns on whoever
 /// hit it last, and on death reports to its spawner, drops a pickup and sinks away.
@@ -58,6 +59,8 @@ public:
     engine::Ref<engine::Transform> currentTarget;
     TargetType targetType = TargetType::Player;
     engine::Ref<PlayerControl> bufferPlayerTarget;
+    /// The tower component of a tower target.
+    engine::Ref<Tower> bufferTowerTarget;
     bool isDie = false;
     engine::Ref<engine::DestinationSetter> enermyAI;
     engine::Ref<engine::PathAgent> aiPath;

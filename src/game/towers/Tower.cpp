@@ -90,6 +90,7 @@ ENGINE_REGISTER_COMPONENT(Tower) {
     b.Method("BuildTower", &Tower::BuildTower);
     b.Method("BuidingSuccess", &Tower::BuidingSuccess);
     b.Method("Destroy", &Tower::Destroy);
+    b.Method("ShootShell", &Tower::ShootShell);
     b.Method("Over", &Tower::Over);
 }
 

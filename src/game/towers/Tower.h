@@ -126,6 +126,8 @@ public:
     void ShowNumber(const std::string& text, engine::Color colour);
 
     void SearchEnemy();
+    /// Releases the projectile; called from the shooting animation.
+    void ShootShell();
     static float PointToAngle(engine::Vec2 p1, engine::Vec2 p2);
 
     /// Empty when the template's values can work; otherwise "<field>: <reason>".
@@ -143,6 +145,8 @@ private:
     void GainStone(PlayerControl& p);
     void Fire();
     void LockDestination();
+    void AccurateAndRapidShooting(engine::Transform* target);
+    void MortarFire();
     void SetFlash(float value);
     PlayerControl* Builder() const;
     engine::Routine FlashTurret();

@@ -58,7 +58,10 @@ void Tower::Fire() {
     atkTimer = 0;
     targerPos = target->position();
     LockDestination();
-    if (engine::Animator* a = animator.Get()) a->SetTrigger("Shoot");
+    if (engine::Animator* a = animator.Get())
+        a->SetTrigger("Shoot");
+    else
+        ShootShell();  // a tower without a shooting clip releases at once
 }
 
 void Tower::LockDestination() {

@@ -27,6 +27,8 @@
 #include "game/hud/ResultUI.h"
 #include "game/player/PlayerControl.h"
 #include "game/pools/ObjectPoolManager.h"
+#include "game/towers/Tower.h"
+#include "engine/physics/BoxCollider.h"
 #include "support/TestWorld.h"
 
 namespace enemytest {
@@ -105,6 +107,23 @@ public:
         s->enermySpawnerSpeed = speed;
         level->enermySpawnerList.emplace_back(s);
         return s;
+    }
+
+    /// A complete tower standing at `pos` with a body the size of the game's; `listed` reports it built.
+    game::Tower* AddTower(Vec3 pos, bool listed = true, int hp = 100) {
+        SceneObject* o = world->Create("Tower", &section->transform());
+        o->transform().SetPosition(pos);
+        SceneObject* body = world->Create("Body", &o->transform());
+        body->SetTag("Tower");
+        auto* box = body->AddComponent<engine::BoxCollider>();
+        box->size = Vec3(1.3f, 3.3f, 1.3f);
+        box->center = Vec3(0, 1.65f, 0);
+        auto* t = o->AddComponent<game::Tower>();
+        t->HP = hp;
+        t->isBuilding = true;
+        world->Frame();
+        if (listed) level->TowerBuildingSuccess(o);
+        return t;
     }
 
     /// Opens the section (the manager's first frame does) and starts the level as the start move ends.

@@ -80,25 +80,43 @@ TEST(EnermyBase, TheHealthBarShowsTheFractionLeft) {
 
 TEST(EnermyBase, TurnsOnWhoeverHitItLastAndBackToTheCharacterWhenATowerFalls) {
     Arena a;
+    a.Passive();
     EnermyBase* e = a.Make(M);
-    SceneObject* tower = a.s.world->Create("Tower", &a.s.section->transform());
-    tower->transform().SetPosition(Vec3(6, 0, 6));
+    game::Tower* tower = a.s.AddTower(Vec3(6, 0, 6), false);
+    engine::Transform* t = &tower->transform();
     ASSERT_EQ(e->currentTarget.Get(), &a.s.player->transform());
 
-    e->Harm(1, &tower->transform(), TargetType::Tower);
-    EXPECT_EQ(e->currentTarget.Get(), &tower->transform());
+    e->Harm(1, t, TargetType::Tower);
+    EXPECT_EQ(e->currentTarget.Get(), t);
     EXPECT_EQ(e->targetType, TargetType::Tower);
-    EXPECT_EQ(e->enermyAI->target.Get(), &tower->transform()) << "it walks to the tower";
+    EXPECT_EQ(e->bufferTowerTarget.Get(), tower);
+    EXPECT_EQ(e->enermyAI->target.Get(), t) << "it walks to the tower";
     e->Harm(1, &a.s.player->transform(), TargetType::Player);
     EXPECT_EQ(e->currentTarget.Get(), &a.s.player->transform());
-    e->Harm(1, &tower->transform(), TargetType::Tower);
-    ASSERT_EQ(e->currentTarget.Get(), &tower->transform());
+    e->Harm(1, t, TargetType::Tower);
+    ASSERT_EQ(e->currentTarget.Get(), t);
 
     a.s.world->Simulate(0.5);  // the stun passes
-    tower->SetActive(false);
+    EXPECT_EQ(e->currentTarget.Get(), t) << "a standing tower stays the target";
+    tower->Destroy();
     a.s.world->Frame();
     EXPECT_EQ(e->currentTarget.Get(), &a.s.player->transform()) << "a fallen tower is dropped the next frame";
     EXPECT_EQ(e->targetType, TargetType::Player);
+}
+
+TEST(EnermyBase, MeleeAndRangedEnemiesDamageTheTowerTheyTarget) {
+    for (game::EnermyType kind : {M, R}) {
+        Arena a(Vec3(0, 0, 12));
+        a.Passive();
+        game::Tower* tower = a.s.AddTower(Vec3(0, 0, 6));
+        EnermyBase* e = a.Make(kind);
+        if (kind == M) e->Harm(1, &tower->transform(), TargetType::Tower);
+        ASSERT_EQ(e->bufferTowerTarget.Get(), tower);
+        const double t = a.s.RunUntil([&] { return tower->currentHp < 100; }, 10);
+        ASSERT_GE(t, 0) << (kind == M ? "melee" : "ranged");
+        EXPECT_EQ(tower->currentHp, 94) << "towers take the whole attack";
+        EXPECT_EQ(a.s.player->currentHP, 250);
+    }
 }
 
 TEST(EnermyBase, TheBlowLandsOnlyIfTheTargetIsStillInReach) {

@@ -1,5 +1,6 @@
 #pragma once
 // Towers built in code on the character's small play scene, so every number a test reads is set here.
+#include "SourceDir.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,7 +47,7 @@ struct TowerRig {
 class TowerScene : public playertest::PlayerScene {
 public:
     /// A level section root holding the character, so towers find their LevelControl.
-    TowerScene() {
+    explicit TowerScene(int fps = 60) : PlayerScene(fps) {
         levelObj = world->Create("Level", nullptr, true);
         level = levelObj->AddComponent<game::LevelControl>();
     }
@@ -129,6 +130,13 @@ public:
             if (done()) return engine::Time::time - start;
         }
         return -1;
+    }
+
+    /// Templates from here on (arrows, shells, towers) come from this folder's small fixtures; the
+    /// character and the pools keep what they already read.
+    void UseTowerFixtures() {
+        engine::Resources::SetRoot(std::string(TIMBERHOLD_SOURCE_DIR) + "/tests/game/towers/fixtures/assets");
+        engine::Resources::ClearCache();
     }
 
     SceneObject* levelObj = nullptr;

@@ -10,7 +10,10 @@
 #include "engine/io/SceneLoader.h"
 #include "game/hud/BloodValueShow.h"
 #include "game/towers/NeedItemsCanvas.h"
+#include "game/towers/Arrow.h"
+#include "game/towers/MortarShell.h"
 #include "game/towers/Tower.h"
+#include "game/towers/TowerAnimation.h"
 #include "game/towers/TowerFoundation.h"
 #include "support/TestWorld.h"
 
@@ -45,6 +48,18 @@ TEST_P(ShippedTower, LoadsWithEveryPartItsBehaviourReads) {
     EXPECT_TRUE(t->bloodShow && t->rangeShow && t->repairCanvas && t->itemsCanvas && t->needItemsPos && t->numbers);
     EXPECT_TRUE(t->gunBarrel && t->towerBase && t->shootPoint && t->animator);
     EXPECT_TRUE(t->shootClip && t->completeClip);
+    // The shooting clip's release event needs a receiver beside the animator.
+    if (t->animator) {
+        EXPECT_NE(t->animator->gameObject().GetComponent<game::TowerAnimation>(), nullptr);
+    }
+    // Its projectile loads too.
+    engine::SceneObject* shot = engine::Instantiate(t->Tag == 1 ? "items/Arrow" : "items/MortarShell");
+    ASSERT_NE(shot, nullptr);
+    if (t->Tag == 1) {
+        EXPECT_NE(shot->GetComponent<game::Arrow>(), nullptr);
+    } else {
+        EXPECT_NE(shot->GetComponent<game::MortarShell>(), nullptr);
+    }
     // Something tagged for enemies and stones to find, apart from the trigger the character stands in.
     bool tagged = false;
     for (engine::Transform* c : o->transform().children()) tagged |= c->gameObject().CompareTag("Tower");

@@ -1,0 +1,47 @@
+#include "game/towers/Arrow.h"
+
+#include "engine/core/MainLoop.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/core/TypeRegistry.h"
+#include "game/enemies/EnermyBase.h"
+
+namespace game {
+
+ENGINE_REGISTER_COMPONENT(Arrow) {
+    b.Field("m_fFlySpeed", &Arrow::m_fFlySpeed);
+    b.Field("aimHeight", &Arrow::aimHeight);
+}
+
+void Arrow::Shoot(int atk, engine::Transform* tower, engine::Transform* aim) {
+    atkDamage = atk;
+    curTower = tower;
+    target = aim;
+    isStartFly = true;
+}
+
+void Arrow::OnPhysicsStep() {
+    if (!isStartFly) return;
+    engine::Transform* t = target.Get();
+    if (!t || !t->gameObject().activeInHierarchy()) {
+        // The enemy is gone: an arrow frozen in the air would read as a fault.
+        isStartFly = false;
+        engine::Destroy(&gameObject());
+        return;
+    }
+    const engine::Vec3 aim = t->position() + engine::Vec3(0, aimHeight, 0);
+    engine::Transform& self = transform();
+    engine::Vec3 to = aim - self.position();
+    float d = glm::length(to);
+    if (d > 1e-4f) self.LookAt(aim);
+    const float step = m_fFlySpeed * engine::Time::fixedDeltaTime;
+    self.SetPosition(d <= step ? aim : self.position() + to * (step / d));
+    if (glm::length(aim - self.position()) >= 0.1f) return;
+    isStartFly = false;
+    if (EnermyBase* e = t->gameObject().GetComponentInParent<EnermyBase>())
+        e->Harm(atkDamage, curTower.Get(), TargetType::Tower);
+    gameObject().SetActive(false);
+    engine::Destroy(&gameObject());
+}
+
+}  // namespace game
