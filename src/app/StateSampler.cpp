@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/MainLoop.h"
+#include "game/beasts/BeastBase.h"
 #include "game/flow/G.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GameScene.h"
@@ -58,6 +59,18 @@ nlohmann::json StateSampler::Sample(engine::MainLoop& loop) {
         const engine::Vec3 pos = p->transform().position();
         s["x"] = Tenth(pos.x);
         s["z"] = Tenth(pos.z);
+    }
+    // The level's first beast: its animation state, whether a net holds it or it chases, where it is.
+    std::vector<BeastBase*> beasts;
+    loop.FindObjectsOfType(beasts);
+    if (!beasts.empty()) {
+        const BeastBase* b = beasts.front();
+        s["beast"] = static_cast<int>(b->currentStatus);
+        s["caught"] = b->isInTrap;
+        s["chase"] = b->isFind;
+        const engine::Vec3 pos = b->transform().position();
+        s["bx"] = Tenth(pos.x);
+        s["bz"] = Tenth(pos.z);
     }
     return s;
 }

@@ -95,21 +95,31 @@ protected:
 
     static void Sh(const std::string& cmd) { ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd; }
 
-    /// Presses start, walks ahead to the forest with a mouse drag, and walks back.
-    void PlayWithTheMouse(pid_t pid) {
-        // Found by process once it has settled (SDL may replace its first window while it picks a GL
-        // context), and moved off the centre where other tests' windows open.
-        const std::string which = " --onlyvisible --pid " + std::to_string(pid) + " --name '^Timberhold$'";
-        Sh("timeout 30 xdotool search --sync" + which + " >/dev/null; sleep 1.5; W=$(xdotool search" + which +
-           " | tail -1) && [ -n \"$W\" ] && echo $W > " + P("window"));
-        Sh("W=$(cat " + P("window") + ") && xdotool windowmove $W 0 0 && xdotool windowraise $W");
-        const std::string w = " --window $(cat " + P("window") + ") ";
+    /// Waits (up to 30 s) for a line matching a grep pattern in a file the game writes.
+    void WaitFor(const std::string& file, const std::string& pattern) {
+        Sh("for i in $(seq 1 300); do grep -q '" + pattern + "' " + file + " 2>/dev/null && exit 0; sleep 0.1; done; "
+           "echo 'never saw " + pattern + " in " + file + "'; exit 1");
+    }
+
+    /// Presses start, walks ahead to the forest with a mouse drag, and walks back. Waits go by what
+    /// the game wrote, not by the clock: a loaded machine runs a window at a few frames a second.
+    void PlayWithTheMouse(pid_t pid, const std::string& rec, const std::string& state) {
+        // A second of game time in, the window is the one SDL keeps and the start control is up. The
+        // window moves to the corner, away from the centre where other tests' windows open, and the
+        // pointer then goes by screen position: xdotool's window look-ups fail when other windows
+        // come and go meanwhile.
+        WaitFor(rec, "\"t\":[1-9]");
+        Sh("for i in $(seq 1 40); do W=$(xdotool search --onlyvisible --pid " + std::to_string(pid) +
+           " --name '^Timberhold$' 2>/dev/null | tail -1); [ -n \"$W\" ] && xdotool windowmove $W 0 0 2>/dev/null && "
+           "xdotool getwindowgeometry $W 2>/dev/null | grep -q 'Position: 0,0' && exit 0; sleep 0.25; done; exit 1");
         // The window is 450 x 800; the start control sits low in the middle of the HUD.
-        Sh("xdotool mousemove" + w + "225 682 click 1");
-        Sh("sleep 1; xdotool mousemove" + w + "225 400 mousedown 1; for i in 1 2 3 4 5 6 7 8 9 10; do "
-           "xdotool mousemove" + w + "225 $((400 - i * 9)); sleep 0.03; done; sleep 1.6; xdotool mouseup 1");
-        Sh("sleep 2; xdotool mousemove" + w + "225 400 mousedown 1; for i in 1 2 3 4 5 6 7 8 9 10; do "
-           "xdotool mousemove" + w + "225 $((400 + i * 9)); sleep 0.03; done; sleep 1.2; xdotool mouseup 1");
+        Sh("sleep 0.3; xdotool mousemove 225 682 click 1");
+        WaitFor(state, "\"phase\":1");
+        Sh("xdotool mousemove 225 400 mousedown 1; for i in 1 2 3 4 5 6 7 8 9 10; do "
+           "xdotool mousemove 225 $((400 - i * 9)); sleep 0.03; done; sleep 1.6; xdotool mouseup 1");
+        Sh("sleep 2; xdotool mousemove 225 400 mousedown 1; for i in 1 2 3 4 5 6 7 8 9 10; do "
+           "xdotool mousemove 225 $((400 + i * 9)); sleep 0.03; done; sleep 1.2; xdotool mouseup 1");
+        WaitFor(rec, "\"touch\":\"ended\",\"finger\":1000");
     }
 
     fs::path dir_;
@@ -152,10 +162,13 @@ TEST_F(RecordReplayTest, HeadlessScriptReplaysToTheSameStreamOnTheRecordedSettin
 TEST_F(RecordReplayTest, WindowSessionsPlayedWithTheMouseReplayHeadlessByteForByteEvenWhenKilled) {
     if (!HaveWindowTools()) GTEST_SKIP() << "needs a display (Xvfb) and xdotool";
     {
-        SCOPED_TRACE("a session that ends by itself");
-        const pid_t pid = StartWindow({"--settings", P("settings.json"), "--seconds", "11", "--record",
+        SCOPED_TRACE("a session closed by the player");
+        const pid_t pid = StartWindow({"--settings", P("settings.json"), "--seconds", "90", "--record",
                                        P("rec.jsonl"), "--state", P("a.jsonl")});
-        PlayWithTheMouse(pid);
+        PlayWithTheMouse(pid, P("rec.jsonl"), P("a.jsonl"));
+        // A polite termination reaches the window as a close request.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -175,9 +188,9 @@ TEST_F(RecordReplayTest, WindowSessionsPlayedWithTheMouseReplayHeadlessByteForBy
     {
         SCOPED_TRACE("a session killed while playing");
         fs::remove(dir_ / "settings.json");
-        const pid_t pid = StartWindow({"--settings", P("settings.json"), "--seconds", "60", "--record",
+        const pid_t pid = StartWindow({"--settings", P("settings.json"), "--seconds", "90", "--record",
                                        P("krec.jsonl"), "--state", P("ka.jsonl")});
-        PlayWithTheMouse(pid);
+        PlayWithTheMouse(pid, P("krec.jsonl"), P("ka.jsonl"));
         ASSERT_EQ(kill(pid, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
