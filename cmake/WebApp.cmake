@@ -17,7 +17,7 @@ file(GLOB_RECURSE _text_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*.j
   ${CMAKE_SOURCE_DIR}/src/game/*.h)
 add_custom_command(OUTPUT "${_font}"
   COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/tools/web_font_subset" --font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
-          --out "${_font}" ${CMAKE_SOURCE_DIR}/assets ${CMAKE_SOURCE_DIR}/src/game
+          --out "${_font}" --fallback ${CMAKE_SOURCE_DIR}/assets/resources/Fonts/GlyphFallback.ttf ${CMAKE_SOURCE_DIR}/assets ${CMAKE_SOURCE_DIR}/src/game
   DEPENDS ${_text_sources} "${CMAKE_SOURCE_DIR}/tools/web_font_subset"
   COMMENT "Font subset for the page")
 add_custom_target(timberhold_web_font DEPENDS "${_font}")
@@ -27,6 +27,7 @@ set_property(TARGET timberhold_web APPEND PROPERTY LINK_DEPENDS ${_assets} "${_f
 target_link_options(timberhold_web PRIVATE -sENVIRONMENT=web -lopenal -sEXIT_RUNTIME=0
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/scenes/Demo.json"
+  "SHELL:--exclude-file *.md"
   "SHELL:--preload-file ${_font}@/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
   "SHELL:--pre-js ${_web_js}/page_pre.js"
   -sEXPORTED_RUNTIME_METHODS=ccall)

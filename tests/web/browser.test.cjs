@@ -132,12 +132,12 @@ test('a tap on PLAY starts the level and a drag walks the character', async () =
   const before = await waitFor((s) => s.scene === 'PlayScene' && s.phase !== undefined, 'the play scene');
   const play = await button('GameManager.GameStart');
   await tap(play.x, play.y);
-  const started = await waitFor((s) => s.phase >= 1, 'the level after the tap on PLAY');
-  assert.ok(started.phase >= 1);
-  await waitFor((s) => s.phase >= 2, 'the level playing');
+  await waitFor((s) => s.phase >= 1, 'the level after the tap on PLAY');
   const from = await state();
+  // The first touch on the ground takes control (the level begins to play) and walks.
   await drag(WIDTH / 2, HEIGHT * 0.6, 0, -80, 1.0);
   const to = await state();
+  assert.ok(to.phase >= 2, `the level is not playing after the drag: phase ${to.phase}`);
   const moved = Math.hypot(to.x - from.x, to.z - from.z);
   assert.ok(moved > 0.5, `the character moved ${moved} (from ${from.x},${from.z} to ${to.x},${to.z})`);
   assert.strictEqual(before.scene, 'PlayScene');
@@ -155,9 +155,9 @@ test('the level plays smoothly at phone size', async () => {
   }
   const fps = (await page.evaluate(() => Module.frames) - frames0) / ((Date.now() - t0) / 1000);
   console.log(`FIGURE web_fps ${fps.toFixed(1)}`);
-  assert.ok(fps >= 55, `${fps.toFixed(1)} frames per second`);
   fs.mkdirSync(path.join(root, 'build', 'web'), { recursive: true });
   await page.screenshot({ path: path.join(root, 'build', 'web', 'play.png') });
+  assert.ok(fps >= 55, `${fps.toFixed(1)} frames per second`);
 });
 
 test('a reload keeps the money and level', async () => {

@@ -55,7 +55,7 @@ EM_JS(int, th_storage_move, (const char* from, const char* to), {
 });
 
 EM_JS(void, th_console_line, (const char* name, const char* line), {
-    console.log(UTF8ToString(name) + ': ' + UTF8ToString(line).replace(/\n$/, ''));
+    console.log(UTF8ToString(name) + ': ' + UTF8ToString(line));
 });
 
 EM_JS(int, th_storage_available, (), {
@@ -98,7 +98,10 @@ bool LocalStorage::Replace(const std::string& name, const std::string& text, std
 }
 
 bool LocalStorage::Append(const std::string& name, const std::string& line, std::string&) {
-    th_console_line(name.c_str(), line.c_str());
+    // The console ends its own lines. (A newline inside EM_JS code would break emscripten's metadata.)
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    th_console_line(name.c_str(), text.c_str());
     return true;
 }
 
