@@ -30,6 +30,6 @@ target_link_options(timberhold_web PRIVATE -sENVIRONMENT=web -lopenal -sEXIT_RUN
   "SHELL:--exclude-file *.md"
   "SHELL:--preload-file ${_font}@/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
   "SHELL:--pre-js ${_web_js}/page_pre.js"
-  -sEXPORTED_RUNTIME_METHODS=ccall)
+  -sEXPORTED_RUNTIME_METHODS=ccall,FS)
 add_custom_command(TARGET timberhold_web POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different "${_web_js}/index.html" "${_page}/index.html")

@@ -232,7 +232,7 @@ bool HostRun::Step() {
     if (!s.platform->PumpEvents()) return false;
     Screen::width = s.platform->width();
     Screen::height = s.platform->height();
-    float delta = o.headless ? s.dt : s.wall->NextDelta();
+    float delta = o.headless || o.nominalFrames ? s.dt : s.wall->NextDelta();
     if (s.recorded.variableFps && static_cast<size_t>(f) < s.recorded.frameTimes.size())
         delta = s.recorded.frameTimes[static_cast<size_t>(f)];
     for (const RecordedSession::SizeChange& c : s.recorded.sizes)

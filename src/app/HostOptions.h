@@ -28,6 +28,7 @@ struct HostOptions {
     // What a recording may fill in unless the command line gave it.
     bool seedGiven = false, fpsGiven = false, sceneGiven = false;
     bool bot = false;
+    bool nominalFrames = false;  ///< a window's frames each advance one 1/fps step, as headless ones do (replays)
     std::vector<Screenshot> screenshots;
     std::string logLevel = "info";
 };

@@ -2,6 +2,7 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/ButtonFinder.h"
@@ -13,6 +14,43 @@
 #include "engine/platform/web/WebPlatform.h"
 
 namespace {
+
+EM_JS(int, th_query_length, (), { return lengthBytesUTF8(location.search || ""); });
+EM_JS(void, th_query_copy, (char* out, int size), { stringToUTF8(location.search || "", out, size); });
+
+// "?seed=1&script=forest.jsonl&shot=6" replays a committed input script from its first frame with
+// nominal frame times, as the desktop's headless runs do, and writes a picture at the given game time
+// to /replay/shot.png: the browser test compares that with the desktop's golden image. page_pre.js
+// fetches the script into /replay/ before main runs.
+void ReadQuery(app::HostOptions& o) {
+    const int n = th_query_length();
+    std::string query(static_cast<size_t>(n) + 1, '\0');
+    th_query_copy(query.data(), n + 1);
+    query.resize(static_cast<size_t>(n));
+    size_t at = query.empty() || query[0] != '?' ? 0 : 1;
+    while (at < query.size()) {
+        size_t end = query.find('&', at);
+        if (end == std::string::npos) end = query.size();
+        const std::string pair = query.substr(at, end - at);
+        at = end + 1;
+        const size_t eq = pair.find('=');
+        const std::string key = pair.substr(0, eq);
+        const std::string value = eq == std::string::npos ? "" : pair.substr(eq + 1);
+        char* rest = nullptr;
+        if (key == "seed") {
+            o.seed = std::strtoull(value.c_str(), &rest, 10);
+            o.seedGiven = true;
+        } else if (key == "scene") {
+            o.scene = value;
+            o.sceneGiven = true;
+        } else if (key == "script") {
+            o.inputFile = "/replay/script.jsonl";
+            o.nominalFrames = true;
+        } else if (key == "shot") {
+            o.screenshots.push_back({"/replay/shot.png", std::strtod(value.c_str(), &rest)});
+        }
+    }
+}
 
 app::HostRun* g_run = nullptr;
 bool g_wasHidden = false;
@@ -80,15 +118,19 @@ EMSCRIPTEN_KEEPALIVE void timberhold_save() { engine::StoredSettings::Get().Save
 }
 
 int main() {
-    // Progress lives in the browser's local storage; without one it lasts until the page closes.
-    static engine::LocalStorage local;
-    if (engine::LocalStorage::Available())
-        engine::Storage::Install(&local);
-    else
-        engine::Log::Warning("web: this page has no local storage; progress is kept until the page closes");
     app::HostOptions o;
     o.assetsDir = "/assets";
     o.settingsFile = "/stored/settings.json";
+    ReadQuery(o);
+    // Progress lives in the browser's local storage; without one it lasts until the page closes. A
+    // replay starts from nothing stored and leaves the player's progress alone.
+    static engine::LocalStorage local;
+    if (!o.inputFile.empty())
+        o.settingsFile = "/replay/settings.json";
+    else if (engine::LocalStorage::Available())
+        engine::Storage::Install(&local);
+    else
+        engine::Log::Warning("web: this page has no local storage; progress is kept until the page closes");
     static app::HostRun run(o);
     g_run = &run;
     if (const int code = run.Start(); code != app::kExitDone) {

@@ -11,6 +11,7 @@ const { execFileSync } = require('node:child_process');
 
 const root = path.resolve(__dirname, '..', '..');
 const page_dir = process.env.TIMBERHOLD_WEB_PAGE || path.join(root, 'build', 'web', 'web');
+const scripts_dir = path.join(root, 'tests', 'e2e', 'level', 'scripts');
 const { chromium } = require(require.resolve('playwright-core',
   { paths: [process.env.TIMBERHOLD_WEB_NODE || path.join(root, 'build', 'web-deps', 'node', 'node_modules')] }));
 
@@ -34,8 +35,11 @@ const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applic
 function serve() {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    const file = path.join(page_dir, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(page_dir) || !fs.existsSync(file)) {
+    // The committed input scripts are offered beside the page for replays.
+    const [dir, rel] = name.startsWith('/scripts/') ? [scripts_dir, name.slice('/scripts/'.length)]
+      : [page_dir, name === '/' ? 'index.html' : name];
+    const file = path.join(dir, rel);
+    if (!file.startsWith(dir) || !fs.existsSync(file)) {
       res.writeHead(404);
       res.end();
       return;
@@ -115,6 +119,38 @@ test.before(async () => {
   touch = await context.newCDPSession(page);
 });
 
+// The share of pixels whose largest channel difference passes the threshold, and the mean difference,
+// as the desktop's picture tests measure them; worked out by the browser from the two PNG files.
+async function comparePictures(on, gotPng, wantPng, threshold) {
+  return on.evaluate(async ([a, b, t]) => {
+    async function pixels(b64) {
+      const img = new Image();
+      img.src = 'data:image/png;base64,' + b64;
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.width;
+      c.height = img.height;
+      const g = c.getContext('2d');
+      g.drawImage(img, 0, 0);
+      return { w: img.width, h: img.height, data: g.getImageData(0, 0, img.width, img.height).data };
+    }
+    const [x, y] = [await pixels(a), await pixels(b)];
+    if (x.w !== y.w || x.h !== y.h) return { far: 1, mean: 255, size: [x.w, x.h, y.w, y.h] };
+    let far = 0, sum = 0;
+    for (let i = 0; i < x.data.length; i += 4) {
+      let m = 0;
+      for (let c = 0; c < 3; ++c) {
+        const v = Math.abs(x.data[i + c] - y.data[i + c]);
+        m = Math.max(m, v);
+        sum += v;
+      }
+      if (m > t) ++far;
+    }
+    const n = x.data.length / 4;
+    return { far: far / n, mean: sum / (n * 3), size: [x.w, x.h] };
+  }, [gotPng.toString('base64'), wantPng.toString('base64'), threshold]);
+}
+
 test.after(async () => {
   if (browser) await browser.close();
   if (server) server.close();
@@ -178,4 +214,40 @@ test('a damaged stored value is set aside and the game still starts', async () =
   const keys = await page.evaluate(() => Object.keys(localStorage));
   assert.ok(keys.some((k) => k.startsWith(KEY + '.damaged-')), `kept: ${keys.join(', ')}`);
   assert.ok(messages.some((m) => m.includes('is damaged')), 'no report of the damaged value');
+});
+
+test('a replay in the page draws the same picture as the desktop golden', async () => {
+  // The desktop's golden: the forest script, seed 1, the picture at 6 s of game time, 375 x 667.
+  const golden = path.join(root, 'tests', 'e2e', 'level', 'golden', 'forest.png');
+  const replay = await browser.newContext({ viewport: { width: 375, height: 667 }, deviceScaleFactor: 1,
+    hasTouch: true, isMobile: true });
+  try {
+    const p = await replay.newPage();
+    const log = [];
+    p.on('console', (m) => log.push(m.text()));
+    await p.goto(`${url}?seed=1&scene=PlayScene&script=forest.jsonl&shot=6`);
+    await p.waitForFunction(() => typeof FS !== 'undefined' && FS.analyzePath('/replay/shot.png').exists ||
+      document.body.dataset.state.startsWith('ended'), null, { timeout: 180000 });
+    const b64 = await p.evaluate(() => {
+      if (!FS.analyzePath('/replay/shot.png').exists) return '';
+      const bytes = FS.readFile('/replay/shot.png');
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return btoa(text);
+    });
+    assert.ok(b64, 'no picture from the replay: ' + log.slice(-5).join(' | '));
+    const got = Buffer.from(b64, 'base64');
+    fs.mkdirSync(path.join(root, 'build', 'web'), { recursive: true });
+    fs.writeFileSync(path.join(root, 'build', 'web', 'replay-forest.png'), got);
+    const state = JSON.parse(await p.evaluate(() => Module.ccall('timberhold_state', 'string', [], [])));
+    assert.strictEqual(state.phase, 2, 'the picture is not of the level playing');
+    const d = await comparePictures(p, got, fs.readFileSync(golden), 48);
+    console.log(`FIGURE web_golden_far_pixels ${d.far.toFixed(5)}`);
+    console.log(`FIGURE web_golden_mean ${d.mean.toFixed(3)}`);
+    assert.deepStrictEqual(d.size, [375, 667]);
+    assert.ok(d.far < 0.003, `pixels far from the golden: ${d.far}; mean difference ${d.mean}`);
+    assert.ok(d.mean < 1.5, `mean difference ${d.mean}`);
+  } finally {
+    await replay.close();
+  }
 });

@@ -28,3 +28,19 @@ Module['printErr'] = function (text) { console.warn(text); };
   });
   Module['resumeAudio'] = resume;
 })();
+// A replay (?script=NAME.jsonl, see web_main.cpp) fetches its input script into the page's files first.
+Module['preRun'] = Module['preRun'] || [];
+Module['preRun'].push(function () {
+  var script = new URLSearchParams(location.search).get('script');
+  if (!script) return;
+  addRunDependency('replay-script');
+  fetch('scripts/' + encodeURIComponent(script)).then(function (r) {
+    if (!r.ok) throw new Error('HTTP ' + r.status);
+    return r.arrayBuffer();
+  }).then(function (bytes) {
+    try { FS.mkdir('/replay'); } catch (e) { /* there already */ }
+    FS.writeFile('/replay/script.jsonl', new Uint8Array(bytes));
+  }).catch(function (e) {
+    console.warn('replay: scripts/' + script + ': ' + e);
+  }).then(function () { removeRunDependency('replay-script'); });
+});
