@@ -14,6 +14,7 @@
 #include "engine/core/MainLoop.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/routine/Routine.h"
 
 #include "AllocationCounter.h"

@@ -1,6 +1,7 @@
 // The first level played headless from a committed input script, without drawing: walking, felling,
-// mining and carrying for two minutes of game time at 60 frames per second on one core. Measures game
-// seconds simulated per wall second and the heap allocations of the frames after the warm-up.
+// mining and carrying through its waves for two minutes of game time at 60 frames per second on one core.
+// Measures game seconds simulated per wall second and the heap allocations of the frames after the warm-up.
+// Then a horde: 200 enemies chasing the character while ten towers fire into them.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -27,7 +29,13 @@
 #include "engine/io/SceneLoader.h"
 #include "engine/io/StoredSettings.h"
 #include "engine/render/Screen.h"
+#include "engine/core/SceneObject.h"
+#include "game/enemies/EnermyBase.h"
+#include "game/enemies/EnermySpawner.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/LevelControl.h"
 #include "game/player/PlayerControl.h"
+#include "game/towers/Tower.h"
 
 #include "AllocationCounter.h"
 
@@ -184,10 +192,191 @@ void BM_PlayLevel(benchmark::State& state) {
     state.counters["game_s"] = g_last.gameSeconds;
 }
 
+// ---- the horde -----------------------------------------------------------------------------------
+
+constexpr int kHordeEnemies = 200;
+constexpr int kHordeTowers = 10;
+/// The horde is made at this game time; frames from kHordeSteady on are measured.
+constexpr double kHordeMade = 1.0;
+constexpr double kHordeSteady = 4.0;
+constexpr double kHordeEnd = 34.0;
+/// Nobody falls, so the numbers stay the same for the whole run.
+constexpr int kUnbreakable = 100000000;
+
+struct HordeResult {
+    bool ok = false;
+    std::string error;
+    double gameSeconds = 0;  ///< measured frames only
+    double cpuSeconds = 0;
+    int enemies = 0;       ///< alive at the end
+    int towers = 0;        ///< complete at the end
+    int chasing = 0;       ///< enemies within 4 m of the character at the end
+    int hitsTaken = 0;     ///< damage dealt to the enemies over the run
+};
+
+HordeResult PlayHorde() {
+    using namespace engine;
+    HordeResult out;
+    const std::filesystem::path settings =
+        std::filesystem::temp_directory_path() / ("sim_bench_horde_" + std::to_string(::getpid()) + ".json");
+    std::filesystem::remove(settings);
+    StoredSettings::Get().Open(settings.string());
+    {
+        MainLoop loop;
+        Random::InitState(1);
+        SceneLoader::Install();
+        LoadResult r = SceneLoader::LoadScene(loop, "PlayScene");
+        if (!r.ok()) {
+            out.error = r.Message();
+            return out;
+        }
+        // The first frame opens the level's section.
+        loop.Frame(kFrameTime);
+        auto* level = loop.FindObjectOfType<game::LevelControl>();
+        auto* gm = game::GameManager::instance.Get();
+        if (!level || !gm || level->enermySpawnerList.empty() || !level->player) {
+            out.error = "the play scene has no level with spawners and a character";
+            return out;
+        }
+        // Only the horde comes: the level's own waves are emptied before it starts.
+        for (const auto& s : level->enermySpawnerList)
+            if (s) s->enermyGroupList.clear();
+        std::vector<game::EnermyBase*> horde;
+        std::vector<game::Tower*> towers;
+        bool started = false;
+        int towerFrames = 0;
+        double cpu0 = 0;
+        while (Time::time < kHordeEnd) {
+            if (!started && Time::time >= 0.5) {
+                gm->GameStart();
+                started = true;
+            }
+            game::PlayerControl* pc = level->player.Get();
+            if (pc) pc->currentHP = pc->currentMaxHP = kUnbreakable;
+            if (horde.empty() && Time::time >= kHordeMade && pc) {
+                const Vec3 c = pc->transform().position();
+                for (int k = 0; k < kHordeTowers; ++k) {
+                    const float a = 6.2831853f * static_cast<float>(k) / kHordeTowers;
+                    SceneObject* site = loop.CreateObject("HordeSite" + std::to_string(k));
+                    site->transform().SetPosition(c + Vec3(std::cos(a) * 6.5f, 0, std::sin(a) * 6.5f));
+                    const int before = level->transform().childCount();
+                    level->CreateTower(k % 2 + 1, site);
+                    if (level->transform().childCount() == before) continue;
+                    auto* t = level->transform().GetChild(level->transform().childCount() - 1)
+                                  ->gameObject()
+                                  .GetComponent<game::Tower>();
+                    if (t) {
+                        t->HP = kUnbreakable;
+                        towers.push_back(t);
+                    }
+                }
+                const std::vector<game::EnermyType> kinds = {game::EnermyType::MeleeMonKey,
+                                                             game::EnermyType::MeleeGorilla,
+                                                             game::EnermyType::RangeMonkey};
+                for (int k = 0; k < kHordeEnemies; ++k) {
+                    game::EnermySpawner* s =
+                        level->enermySpawnerList[static_cast<size_t>(k) % level->enermySpawnerList.size()].Get();
+                    s->SetPlayerMessege(pc);
+                    game::EnermyBase* e = s->CreateEnermy(kinds[static_cast<size_t>(k) % kinds.size()]);
+                    if (!e) continue;
+                    // A ring of rings around the character, 9 to 15 m out.
+                    const float a = 6.2831853f * static_cast<float>(k) / 40.0f;
+                    const float d = 9.0f + static_cast<float>(k / 40) * 1.5f;
+                    e->transform().SetPosition(c + Vec3(std::cos(a) * d, 0, std::sin(a) * d));
+                    e->m_iHP = kUnbreakable;
+                    e->SetCurrentTarget(&pc->transform(), game::TargetType::Player);
+                    horde.push_back(e);
+                }
+            }
+            // Built at once, after their first frame: the horde is about firing, not building.
+            if (!towers.empty() && ++towerFrames == 3)
+                for (game::Tower* t : towers) t->BuidingSuccess();
+            if (Time::time >= kHordeSteady && cpu0 == 0) {
+                cpu0 = ThreadCpuSeconds();
+                out.gameSeconds = -Time::time;
+                for (game::EnermyBase* e : horde) out.hitsTaken -= e->m_iHP - e->currentHP;
+            }
+            loop.Frame(kFrameTime);
+        }
+        out.cpuSeconds = ThreadCpuSeconds() - cpu0;
+        out.gameSeconds += Time::time;
+        const game::PlayerControl* pc = level->player.Get();
+        for (game::EnermyBase* e : horde) {
+            if (e->isDie) continue;
+            ++out.enemies;
+            out.hitsTaken += e->m_iHP - e->currentHP;
+            if (pc) {
+                const Vec3 d = e->transform().position() - pc->transform().position();
+                out.chasing += std::sqrt(d.x * d.x + d.z * d.z) < 4.0f ? 1 : 0;
+            }
+        }
+        for (game::Tower* t : towers) out.towers += t->isBuilding && !t->isDestory ? 1 : 0;
+        out.ok = true;
+    }
+    std::filesystem::remove(settings);
+    return out;
+}
+
+HordeResult g_horde;
+double g_hordeBestCpu = 0;
+
+void BM_Horde(benchmark::State& state) {
+    for (auto _ : state) {
+        g_horde = PlayHorde();
+        if (!g_horde.ok) {
+            state.SkipWithError(g_horde.error.c_str());
+            return;
+        }
+        if (g_hordeBestCpu == 0 || g_horde.cpuSeconds < g_hordeBestCpu) g_hordeBestCpu = g_horde.cpuSeconds;
+        state.SetIterationTime(g_horde.cpuSeconds);
+    }
+    state.counters["game_s"] = g_horde.gameSeconds;
+}
+
 int Runs() {
     const char* env = std::getenv("SIM_BENCH_RUNS");
     const int n = env ? std::atoi(env) : 0;
     return n > 0 ? n : 3;
+}
+
+bool ReportLevel() {
+    if (!g_last.ok) {
+        std::fprintf(stderr, "the level did not play: %s\n", g_last.error.c_str());
+        return false;
+    }
+    if (g_last.wood == 0 || g_last.stone == 0) {
+        std::fprintf(stderr, "the script did not fell or mine anything (wood %d, stone %d)\n", g_last.wood,
+                     g_last.stone);
+        return false;
+    }
+    std::printf("frames played: %d (%.1f game s), carried at the end: wood %d, stone %d\n", g_last.frames,
+                g_last.gameSeconds, g_last.wood, g_last.stone);
+    if (g_traceSites) PrintSites();
+    std::printf("most allocations in one steady frame: %lld; steady frames that allocate: %lld of %lld\n",
+                g_last.worstFrameAllocs, g_last.allocatingFrames, g_last.steadyFrames);
+    std::printf("steady frames that create no object: %lld, allocating %lld in all, %lld of them allocate\n",
+                g_last.reuseFrames, g_last.reuseAllocs, g_last.allocatingReuseFrames);
+    // A shared machine preempts the wall clock; the processor time is what one free core would take.
+    std::printf("sim_speed by the wall clock, last run: %.1f\n", g_last.gameSeconds / g_last.wallSeconds);
+    std::printf("FIGURE sim_speed %.1f\n", g_last.gameSeconds / g_bestCpu);
+    std::printf("FIGURE frame_allocs %.3f\n",
+                g_last.steadyFrames ? static_cast<double>(g_last.steadyAllocs) / g_last.steadyFrames : 0.0);
+    return true;
+}
+
+bool ReportHorde() {
+    if (!g_horde.ok) {
+        std::fprintf(stderr, "the horde did not play: %s\n", g_horde.error.c_str());
+        return false;
+    }
+    std::printf("horde: %d of %d enemies alive, %d around the character, %d of %d towers firing, %d damage dealt\n",
+                g_horde.enemies, kHordeEnemies, g_horde.chasing, g_horde.towers, kHordeTowers, g_horde.hitsTaken);
+    if (g_horde.enemies < kHordeEnemies || g_horde.towers < kHordeTowers || g_horde.hitsTaken <= 0) {
+        std::fprintf(stderr, "the horde was not the whole horde\n");
+        return false;
+    }
+    std::printf("FIGURE horde_sim_speed %.1f\n", g_horde.gameSeconds / g_hordeBestCpu);
+    return true;
 }
 
 }  // namespace
@@ -205,30 +394,17 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Iterations(Runs())
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Horde", BM_Horde)->UseManualTime()->Iterations(Runs())->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!g_last.ok) {
-        std::fprintf(stderr, "the level did not play: %s\n", g_last.error.c_str());
+    // Each part reports only when it ran (a filter may pick one).
+    if (g_bestCpu > 0 && !ReportLevel()) return 1;
+    if (g_hordeBestCpu > 0 && !ReportHorde()) return 1;
+    if (g_bestCpu == 0 && g_hordeBestCpu == 0) {
+        std::fprintf(stderr, "nothing played: %s%s\n", g_last.error.c_str(), g_horde.error.c_str());
         return 1;
     }
-    if (g_last.wood == 0 || g_last.stone == 0) {
-        std::fprintf(stderr, "the script did not fell or mine anything (wood %d, stone %d)\n", g_last.wood,
-                     g_last.stone);
-        return 1;
-    }
-    std::printf("frames played: %d (%.1f game s), carried at the end: wood %d, stone %d\n", g_last.frames,
-                g_last.gameSeconds, g_last.wood, g_last.stone);
-    if (g_traceSites) PrintSites();
-    std::printf("most allocations in one steady frame: %lld; steady frames that allocate: %lld of %lld\n",
-                g_last.worstFrameAllocs, g_last.allocatingFrames, g_last.steadyFrames);
-    std::printf("steady frames that create no object: %lld, allocating %lld in all, %lld of them allocate\n",
-                g_last.reuseFrames, g_last.reuseAllocs, g_last.allocatingReuseFrames);
-    // A shared machine preempts the wall clock; the processor time is what one free core would take.
-    std::printf("sim_speed by the wall clock, last run: %.1f\n", g_last.gameSeconds / g_last.wallSeconds);
-    std::printf("FIGURE sim_speed %.1f\n", g_last.gameSeconds / g_bestCpu);
-    std::printf("FIGURE frame_allocs %.3f\n",
-                g_last.steadyFrames ? static_cast<double>(g_last.steadyAllocs) / g_last.steadyFrames : 0.0);
     return 0;
 }

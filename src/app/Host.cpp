@@ -175,6 +175,9 @@ int HostRun::Start() {
     // A replay plays on the recorded settings in memory: it must never spend a player's money.
     if (s.recorded.present && o.settingsFile.empty()) SeedStoredSettings(s.recorded);
     else StoredSettings::Get().Open(o.settingsFile);
+    // A replay plays the recorded level even on another settings file, or it would not be the same session.
+    if (o.level > 0) StoredSettings::Get().SetInt("Level", o.level);
+    else if (s.recorded.present && s.recorded.level > 0) StoredSettings::Get().SetInt("Level", s.recorded.level);
     if (s.recorder.open()) {
         RecordedSession header;
         header.seed = o.seed;

@@ -27,6 +27,7 @@ struct HostOptions {
     std::string recordFile;
     // What a recording may fill in unless the command line gave it.
     bool seedGiven = false, fpsGiven = false, sceneGiven = false;
+    int level = 0;  ///< --level: the stored level to play; 0 keeps the stored one (or a recording's)
     bool bot = false;
     bool nominalFrames = false;  ///< a window's frames each advance one 1/fps step, as headless ones do (replays)
     std::vector<Screenshot> screenshots;

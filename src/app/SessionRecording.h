@@ -25,7 +25,7 @@ struct RecordedSession {
     int fps = 60;
     bool variableFps = false;
     std::string scene = "Boot";
-    int level = 1;
+    int level = 0;  ///< 0 when the first line names none
     nlohmann::json settings = nlohmann::json::object();  ///< stored settings as the session started
     std::vector<float> frameTimes;                       ///< unscaled time of each frame, by frame
     struct SizeChange {

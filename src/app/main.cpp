@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     cli.add_option("--size", size, "window or picture size WxH");
     auto* scene = cli.add_option("--scene", o.scene, "scene of assets/scenes to start in");
     cli.add_option("--settings", o.settingsFile, "stored settings file");
+    cli.add_option("--level", o.level, "level to play (a replay takes its recording's)")->check(CLI::PositiveNumber);
     cli.add_option("--assets", o.assetsDir, "assets folder");
     cli.add_option("--input", o.inputFile, "input script (JSON lines), a recording too");
     cli.add_option("--record", o.recordFile, "write every input and frame time to FILE, to replay with --input");

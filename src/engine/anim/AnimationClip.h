@@ -16,7 +16,8 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
-#include "engine/core/TypeRegistry.h"
+#include "engine/core/CallArg.h"
+#include "engine/core/JsonFwd.h"
 
 namespace engine {
 

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/io/Resources.h"
 
 namespace engine {
@@ -97,5 +98,16 @@ std::shared_ptr<AudioClip> AudioClip::Load(std::string_view path, std::string* e
 }
 
 void AudioClip::ClearCache() { Cache().clear(); }
+
+std::string FieldCodec<std::shared_ptr<AudioClip>>::Read(std::shared_ptr<AudioClip>& v, const Json& j, LoadContext&) {
+    if (j.is_null()) {
+        v.reset();
+        return {};
+    }
+    if (!j.is_string()) return detail::ReadError("a sound resource path", j);
+    std::string error;
+    v = AudioClip::Load(j.get<std::string>(), &error);
+    return v ? std::string() : error;
+}
 
 }  // namespace engine

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "engine/audio/WavReader.h"
-#include "engine/core/TypeRegistry.h"
+#include "engine/core/JsonFwd.h"
 
 namespace engine {
 
@@ -38,16 +38,7 @@ using AudioClipPtr = std::shared_ptr<AudioClip>;
 template <>
 struct FieldCodec<std::shared_ptr<AudioClip>> {
     static const char* Name() { return "audio clip"; }
-    static std::string Read(std::shared_ptr<AudioClip>& v, const Json& j, LoadContext&) {
-        if (j.is_null()) {
-            v.reset();
-            return {};
-        }
-        if (!j.is_string()) return detail::ReadError("a sound resource path", j);
-        std::string error;
-        v = AudioClip::Load(j.get<std::string>(), &error);
-        return v ? std::string() : error;
-    }
+    static std::string Read(std::shared_ptr<AudioClip>& v, const Json& j, LoadContext&);
 };
 
 }  // namespace engine

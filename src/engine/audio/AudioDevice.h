@@ -14,6 +14,8 @@ public:
     virtual uint32_t Start(const AudioClip& clip, float gain, bool loop, float offsetSeconds) = 0;
     virtual void SetGain(uint32_t voice, float gain) = 0;
     virtual void SetLoop(uint32_t voice, bool loop) = 0;
+    /// Playback rate (1 = as recorded; 2 = an octave up and twice as fast).
+    virtual void SetPitch(uint32_t, float) {}
     virtual void Pause(uint32_t voice) = 0;
     virtual void Resume(uint32_t voice) = 0;
     virtual void Stop(uint32_t voice) = 0;

@@ -1,6 +1,7 @@
 #include "engine/audio/AudioSource.h"
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/TypeRegistry.h"
 
 namespace engine {
 
@@ -23,8 +24,8 @@ AudioSystem& Audio() { return MainLoop::Current().GetSystem<AudioSystem>(); }
 
 void AudioSource::Play() { Audio().Play(*this, 0); }
 void AudioSource::PlayDelayed(float seconds) { Audio().Play(*this, seconds); }
-void AudioSource::PlayOneShot(const AudioClipPtr& oneShot, float volumeScale) {
-    Audio().PlayOneShot(*this, oneShot, volumeScale);
+void AudioSource::PlayOneShot(const AudioClipPtr& oneShot, float volumeScale, float pitch) {
+    Audio().PlayOneShot(*this, oneShot, volumeScale, pitch);
 }
 void AudioSource::Pause() { Audio().SetPaused(*this, true); }
 void AudioSource::UnPause() { Audio().SetPaused(*this, false); }

@@ -21,8 +21,8 @@ public:
     void Play();
     /// Play after this many seconds; the source counts as playing while it waits.
     void PlayDelayed(float seconds);
-    /// Plays a clip once at volume x volumeScale, beside whatever is playing.
-    void PlayOneShot(const AudioClipPtr& oneShot, float volumeScale = 1);
+    /// Plays a clip once at volume x volumeScale and the given playback rate, beside whatever is playing.
+    void PlayOneShot(const AudioClipPtr& oneShot, float volumeScale = 1, float pitch = 1);
     void Pause();
     void UnPause();
     /// Stops the main clip and the one-shots.

@@ -40,6 +40,7 @@ bool AudioSystem::UseOpenAl() {
                 KeepDeviceClip(v.clip);
                 v.loop = !v.oneShot && s->loop;
                 v.handle = device_->Start(*v.clip, GainOf(v, *s), v.loop, static_cast<float>(v.position));
+                if (v.handle && v.pitch != 1) device_->SetPitch(v.handle, v.pitch);
                 if (v.paused && v.handle) device_->Pause(v.handle);
             }
     return true;
@@ -62,6 +63,7 @@ void AudioSystem::StartVoice(Voice& v, AudioSource& s, double overshoot) {
     if (device_) {
         KeepDeviceClip(v.clip);
         v.handle = device_->Start(*v.clip, v.gain, v.loop, static_cast<float>(overshoot));
+        if (v.handle && v.pitch != 1) device_->SetPitch(v.handle, v.pitch);
     }
     AudioPlayRecord r;
     r.time = Time::unscaledTime;
@@ -71,6 +73,9 @@ void AudioSystem::StartVoice(Voice& v, AudioSource& s, double overshoot) {
     r.oneShot = v.oneShot;
     r.delayed = v.delayed;
     r.loop = v.loop;
+    r.pitch = v.pitch;
+    // Headless runs too: the log is how a scripted run shows what it would have sounded like.
+    Log::Debug("sound \"{}\" at {:.3f} (volume {:.2f}, pitch {:.2f})", r.clip, Time::time, r.volume, r.pitch);
     played_.push_back(std::move(r));
 }
 
@@ -97,14 +102,15 @@ void AudioSystem::Play(AudioSource& source, float delay) {
     if (!voices_.back().delayed) StartVoice(voices_.back(), source, 0);
 }
 
-void AudioSystem::PlayOneShot(AudioSource& source, const AudioClipPtr& clip, float volumeScale) {
-    if (!clip) return;
+void AudioSystem::PlayOneShot(AudioSource& source, const AudioClipPtr& clip, float volumeScale, float pitch) {
+    if (!clip || !(pitch > 0)) return;
     Voice v;
     v.source = &source;
     v.owner = &source;
     v.clip = clip;
     v.oneShot = true;
     v.volumeScale = volumeScale;
+    v.pitch = pitch;
     voices_.push_back(std::move(v));
     StartVoice(voices_.back(), source, 0);
 }
@@ -136,6 +142,12 @@ int AudioSystem::activeVoicesOf(const AudioSource& source) const {
     return n;
 }
 
+int AudioSystem::activeVoicesOf(const AudioSource& source, const AudioClip& clip) const {
+    int n = 0;
+    for (const Voice& v : voices_) n += v.owner == &source && v.clip.get() == &clip;
+    return n;
+}
+
 void AudioSystem::Draw() { Advance(Time::unscaledDeltaTime); }
 
 void AudioSystem::Advance(float seconds) {
@@ -149,7 +161,7 @@ void AudioSystem::Advance(float seconds) {
                 // Frame times add up with rounding: a delay met to within a microsecond is met.
                 if (v.wait <= kEpsilon) StartVoice(v, *s, std::max(0.0, -v.wait));
             } else {
-                v.position += seconds;
+                v.position += seconds * v.pitch;
             }
             if (v.started) {
                 double length = v.clip->length();

@@ -20,6 +20,7 @@ struct AudioPlayRecord {
     bool oneShot = false;
     bool delayed = false;
     bool loop = false;
+    float pitch = 1;
 };
 
 /// Keeps track of every playing sound and advances it with unscaled time (phase 10). Silent by default
@@ -40,7 +41,7 @@ public:
 
     // ---- used by AudioSource ----
     void Play(AudioSource& source, float delay);
-    void PlayOneShot(AudioSource& source, const AudioClipPtr& clip, float volumeScale);
+    void PlayOneShot(AudioSource& source, const AudioClipPtr& clip, float volumeScale, float pitch = 1);
     void SetPaused(AudioSource& source, bool paused);
     void Stop(AudioSource& source);
     bool IsPlaying(const AudioSource& source) const;
@@ -51,6 +52,8 @@ public:
     /// Sounds currently playing or waiting to start.
     int activeVoices() const { return static_cast<int>(voices_.size()); }
     int activeVoicesOf(const AudioSource& source) const;
+    /// Voices of one clip on a source, playing or waiting.
+    int activeVoicesOf(const AudioSource& source, const AudioClip& clip) const;
 
 private:
     struct Voice {
@@ -58,6 +61,7 @@ private:
         const AudioSource* owner = nullptr;  // identity only, never dereferenced
         AudioClipPtr clip;
         float volumeScale = 1;
+        float pitch = 1;      // playback rate: the clip lasts length / pitch
         bool oneShot = false;
         bool delayed = false;
         double wait = 0;      // seconds left before it starts

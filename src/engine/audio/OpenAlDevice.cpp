@@ -85,6 +85,7 @@ uint32_t OpenAlDevice::Start(const AudioClip& clip, float gain, bool loop, float
     v.busy = true;
     alSourcei(v.source, AL_BUFFER, static_cast<ALint>(buffer));
     alSourcef(v.source, AL_GAIN, gain);
+    alSourcef(v.source, AL_PITCH, 1.0f);  // a reused source may carry the last voice's pitch
     alSourcei(v.source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
     alSourcef(v.source, AL_SEC_OFFSET, offsetSeconds);
     alSourcePlay(v.source);
@@ -96,6 +97,10 @@ void OpenAlDevice::SetGain(uint32_t h, float gain) {
 }
 void OpenAlDevice::SetLoop(uint32_t h, bool loop) {
     if (Voice* v = Find(h)) alSourcei(v->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+}
+
+void OpenAlDevice::SetPitch(uint32_t h, float pitch) {
+    if (Voice* v = Find(h)) alSourcef(v->source, AL_PITCH, pitch);
 }
 void OpenAlDevice::Pause(uint32_t h) {
     if (Voice* v = Find(h)) alSourcePause(v->source);

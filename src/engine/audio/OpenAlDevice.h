@@ -18,6 +18,7 @@ public:
     uint32_t Start(const AudioClip& clip, float gain, bool loop, float offsetSeconds) override;
     void SetGain(uint32_t voice, float gain) override;
     void SetLoop(uint32_t voice, bool loop) override;
+    void SetPitch(uint32_t voice, float pitch) override;
     void Pause(uint32_t voice) override;
     void Resume(uint32_t voice) override;
     void Stop(uint32_t voice) override;

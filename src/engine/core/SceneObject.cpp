@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/MainLoop.h"
+#include "engine/core/TypeRegistry.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Component.h"
+#include "engine/core/ComponentBase.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
@@ -131,49 +131,5 @@ template <typename T>
 T* Component::GetComponentInParent() const {
     return owner_->GetComponentInParent<T>();
 }
-
-// ---- references loaded from data: "@path/to/object" or "@path#Type" ----
-
-template <>
-struct FieldCodec<Ref<SceneObject>> {
-    static const char* Name() { return "object reference"; }
-    static std::string Read(Ref<SceneObject>& v, const Json& j, LoadContext& ctx) {
-        if (j.is_null()) {
-            v.Reset();
-            return {};
-        }
-        if (!j.is_string() || j.get<std::string>().rfind('@', 0) != 0) return detail::ReadError("a reference \"@path\"", j);
-        Ref<SceneObject>* target = &v;
-        ctx.AddReference(j.get<std::string>(), [target](SceneObject* o) {
-            *target = o;
-            return true;
-        });
-        return {};
-    }
-};
-
-template <typename T>
-struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
-    static std::string Name() { return std::string("reference to ") + T::StaticType().name; }
-    static std::string Read(Ref<T>& v, const Json& j, LoadContext& ctx) {
-        if (j.is_null()) {
-            v.Reset();
-            return {};
-        }
-        if (!j.is_string() || j.get<std::string>().rfind('@', 0) != 0) return detail::ReadError("a reference \"@path\"", j);
-        Ref<T>* target = &v;
-        // "@path#Type" names the component; a bare path takes the object's first component of the field's type.
-        ctx.AddReference(j.get<std::string>(), [target](SceneObject* o) {
-            if (!o) {
-                target->Reset();
-                return true;
-            }
-            T* c = o->GetComponent<T>();
-            *target = c;
-            return c != nullptr;
-        });
-        return {};
-    }
-};
 
 }  // namespace engine

@@ -2,7 +2,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Component.h"
+#include "engine/core/ComponentBase.h"
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -87,5 +87,3 @@ private:
 };
 
 }  // namespace engine
-
-#include "engine/core/SceneObject.h"

@@ -13,14 +13,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/CallArg.h"
+#include "engine/core/Component.h"
+#include "engine/core/JsonFwd.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 
 namespace engine {
-
-class Component;
-class SceneObject;
-using Json = nlohmann::json;
 
 /// Collects what loading a file needs to finish later (references between its objects) and its errors.
 class LoadContext {
@@ -29,22 +28,6 @@ public:
     /// `path` is "@a/b" or "@a/b#Type"; `assign` receives the object found (or none) and the component
     /// type wanted ("" for the object itself). Returns false from `assign` to report a type mismatch.
     virtual void AddReference(const std::string& path, std::function<bool(SceneObject*)> assign) = 0;
-};
-
-/// Reads one value from JSON; returns an empty string on success, else what was wrong.
-template <typename V, typename Enable = void>
-struct FieldCodec;
-
-/// Argument handed to a method called by name; methods take nothing, an int, a float or a string.
-struct CallArg {
-    enum class Kind { None, Int, Float, String } kind = Kind::None;
-    int i = 0;
-    float f = 0;
-    std::string s;
-    CallArg() = default;
-    explicit CallArg(int v) : kind(Kind::Int), i(v), f(static_cast<float>(v)) {}
-    explicit CallArg(float v) : kind(Kind::Float), i(static_cast<int>(v)), f(v) {}
-    explicit CallArg(std::string v) : kind(Kind::String), s(std::move(v)) {}
 };
 
 struct FieldInfo {
@@ -131,8 +114,6 @@ private:
 };
 
 namespace detail {
-template <typename T>
-uint32_t HookMaskOf();
 std::string ReadError(const char* expected, const Json& j);
 /// An integer JSON value that an int holds without wrapping.
 inline bool FitsInt(const Json& j) {
@@ -285,4 +266,86 @@ struct FieldCodec<S, std::void_t<decltype(S::DescribeFields(std::declval<RecordB
     }
 };
 
+// ---- references loaded from data: "@path/to/object" or "@path#Type" ----
+
+template <>
+struct FieldCodec<Ref<SceneObject>> {
+    static const char* Name() { return "object reference"; }
+    static std::string Read(Ref<SceneObject>& v, const Json& j, LoadContext& ctx) {
+        if (j.is_null()) {
+            v.Reset();
+            return {};
+        }
+        if (!j.is_string() || j.get<std::string>().rfind('@', 0) != 0) return detail::ReadError("a reference \"@path\"", j);
+        Ref<SceneObject>* target = &v;
+        ctx.AddReference(j.get<std::string>(), [target](SceneObject* o) {
+            *target = o;
+            return true;
+        });
+        return {};
+    }
+};
+
+template <typename T>
+struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+    static std::string Name() { return std::string("reference to ") + T::StaticType().name; }
+    static std::string Read(Ref<T>& v, const Json& j, LoadContext& ctx) {
+        if (j.is_null()) {
+            v.Reset();
+            return {};
+        }
+        if (!j.is_string() || j.get<std::string>().rfind('@', 0) != 0) return detail::ReadError("a reference \"@path\"", j);
+        Ref<T>* target = &v;
+        // "@path#Type" names the component; a bare path takes the object's first component of the field's type.
+        ctx.AddReference(j.get<std::string>(), [target](SceneObject* o) {
+            if (!o) {
+                target->Reset();
+                return true;
+            }
+            T* c = o->GetComponent<T>();
+            *target = c;
+            return c != nullptr;
+        });
+        return {};
+    }
+};
+
+namespace detail {
+template <typename T>
+uint32_t HookMaskOf() {
+    uint32_t m = 0;
+    if constexpr (!std::is_same_v<decltype(&T::OnPhysicsStep), decltype(&Component::OnPhysicsStep)>) m |= kHookPhysicsStep;
+    if constexpr (!std::is_same_v<decltype(&T::OnFrame), decltype(&Component::OnFrame)>) m |= kHookFrame;
+    if constexpr (!std::is_same_v<decltype(&T::OnAfterFrame), decltype(&Component::OnAfterFrame)>) m |= kHookAfterFrame;
+    return m;
+}
+
+template <typename T, typename Base>
+struct TypeRegistrar {
+    static TypeInfo& Info() {
+        static TypeInfo info;
+        return info;
+    }
+    explicit TypeRegistrar(const char* name) {
+        TypeInfo& info = Info();
+        info.name = name;
+        if constexpr (!std::is_same_v<Base, Component>) info.base = &Base::StaticType();
+        if constexpr (!std::is_abstract_v<T>) info.create = [] { return std::unique_ptr<Component>(new T()); };
+        info.hooks = HookMaskOf<T>();
+        TypeBuilder<T> b(info);
+        T::Describe(b);
+        TypeRegistry::Get().Add(&info);
+    }
+};
+}  // namespace detail
+
 }  // namespace engine
+
+/// In one .cpp: registers the type and opens the body of its Describe(b), where fields and methods
+/// that load from data or are called by name are declared.
+#define ENGINE_REGISTER_COMPONENT(T)                                                            \
+    static ::engine::detail::TypeRegistrar<T, T::Super> engine_registrar_##T(#T);              \
+    const ::engine::TypeInfo& T::StaticType() {                                                 \
+        return ::engine::detail::TypeRegistrar<T, T::Super>::Info();                            \
+    }                                                                                           \
+    void T::Describe([[maybe_unused]] ::engine::TypeBuilder<T>& b)

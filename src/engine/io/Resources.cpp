@@ -1,6 +1,7 @@
 #include "engine/io/Resources.h"
 
 #include "SourceDir.h"
+#include "engine/core/TypeRegistry.h"
 
 #include <algorithm>
 #include <cstdlib>

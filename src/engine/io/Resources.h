@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/TypeRegistry.h"
+#include "engine/core/JsonFwd.h"
 
 namespace engine {
 

@@ -7,6 +7,7 @@
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scratch.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/io/Resources.h"
 
 namespace engine {

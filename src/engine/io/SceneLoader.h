@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/JsonFwd.h"
 #include "engine/core/MainLoop.h"
 
 namespace engine {

@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/io/Resources.h"
 #include "engine/io/Storage.h"
 

@@ -1,5 +1,6 @@
 #include "engine/nav/DestinationSetter.h"
 
+#include "engine/core/TypeRegistry.h"
 #include "engine/nav/PathAgent.h"
 
 namespace engine {

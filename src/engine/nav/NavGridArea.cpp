@@ -1,6 +1,7 @@
 #include "engine/nav/NavGridArea.h"
 
 #include "engine/core/Transform.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/nav/NavGrid.h"
 
 namespace engine {

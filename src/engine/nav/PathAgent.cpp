@@ -5,6 +5,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/nav/DestinationSetter.h"
 #include "engine/nav/NavGrid.h"
 #include "engine/physics/Rigidbody.h"

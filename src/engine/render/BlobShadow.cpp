@@ -1,6 +1,7 @@
 #include "engine/render/BlobShadow.h"
 
 #include "engine/core/MainLoop.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/render/RenderSystem.h"
 
 namespace engine {

@@ -4,6 +4,7 @@
 
 #include "engine/core/MainLoop.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 

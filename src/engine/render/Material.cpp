@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/core/TypeRegistry.h"
 #include "engine/io/Resources.h"
 
 namespace engine {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 
+#include "engine/core/TypeRegistry.h"
 #include "engine/io/Resources.h"
 
 namespace engine {

@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "engine/core/Ref.h"
-#include "engine/core/TypeRegistry.h"
+#include "engine/core/CallArg.h"
 
 namespace engine {
 
 class Component;
+struct MethodInfo;
 
 /// Methods called by name after a delay, in scaled time. Dropped when their component is destroyed;
 /// they go on while it is inactive.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/MainLoop.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/ui/UiSystem.h"
 
 namespace engine {

@@ -1,5 +1,7 @@
 #include "engine/ui/CanvasGroup.h"
 
+#include "engine/core/TypeRegistry.h"
+
 namespace engine {
 
 ENGINE_REGISTER_COMPONENT(CanvasGroup) {

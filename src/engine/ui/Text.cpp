@@ -1,5 +1,6 @@
 #include "engine/ui/Text.h"
 
+#include "engine/core/TypeRegistry.h"
 #include "engine/ui/UiSystem.h"
 
 namespace engine {

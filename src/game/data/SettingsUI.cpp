@@ -1,6 +1,7 @@
 #include "game/data/SettingsUI.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/io/StoredSettings.h"
 #include "game/data/Switch.h"
 #include "game/flow/G.h"

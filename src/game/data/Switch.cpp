@@ -1,6 +1,7 @@
 #include "game/data/Switch.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "game/data/AudioManager.h"

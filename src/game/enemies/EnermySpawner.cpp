@@ -1,5 +1,7 @@
 #include "game/enemies/EnermySpawner.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -9,7 +11,9 @@
 #include "engine/io/SceneLoader.h"
 #include "game/enemies/EnermyBase.h"
 #include "game/flow/LevelControl.h"
+#include "game/hud/MonsterIndicator.h"
 #include "game/player/PlayerControl.h"
+#include "game/data/AudioManager.h"
 
 namespace game {
 
@@ -18,6 +22,7 @@ ENGINE_REGISTER_COMPONENT(EnermySpawner) {
     b.Field("startDelay", &EnermySpawner::startDelay);
     b.Field("enermyGroupDelay", &EnermySpawner::enermyGroupDelay);
     b.Field("enermySpawnerSpeed", &EnermySpawner::enermySpawnerSpeed);
+    b.Field("strength", &EnermySpawner::strength);
     b.Method("SpawnerStart", &EnermySpawner::SpawnerStart);
     b.Method("StartNextGroup", &EnermySpawner::StartNextGroup);
     b.Method("Over", &EnermySpawner::Over);
@@ -32,7 +37,10 @@ const char* EnermyTypeName(EnermyType t) {
     return "";
 }
 
-void EnermySpawner::OnCreate() { level = GetComponentInParent<LevelControl>(); }
+void EnermySpawner::OnCreate() {
+    level = GetComponentInParent<LevelControl>();
+    indicator = GetComponent<MonsterIndicator>();
+}
 
 void EnermySpawner::OnStart() {
     allEnermys = 0;
@@ -49,6 +57,9 @@ void EnermySpawner::SpawnerStart() {
     OnStart();
     if (started_) return;
     started_ = true;
+    // Also an indicator added after the spawner.
+    if (!indicator) indicator = GetComponent<MonsterIndicator>();
+    if (MonsterIndicator* i = indicator.Get()) i->InitIndicator();
     StartRoutine(StartSpawner(), "StartSpawner");
 }
 
@@ -61,7 +72,22 @@ void EnermySpawner::EnermyDie() {
     if (LevelControl* l = level.Get()) l->EnermyDie();
 }
 
-void EnermySpawner::Over() {}
+void EnermySpawner::Over() {
+    if (MonsterIndicator* i = indicator.Get()) i->Hide();
+}
+
+void EnermySpawner::ApplyStrength(EnermyBase& enemy) {
+    if (!(strength > 0) || !std::isfinite(strength)) {
+        if (!strengthReported_)
+            engine::Log::Error("enemy spawner \"{}\": strength must be above 0, got {}; enemies keep their own figures",
+                               name(), strength);
+        strengthReported_ = true;
+        return;
+    }
+    // Before the enemy's first frame, which takes its health from m_iHP.
+    enemy.m_iHP = std::max(1, static_cast<int>(std::lround(static_cast<float>(enemy.m_iHP) * strength)));
+    enemy.m_iATK = std::max(0, static_cast<int>(std::lround(static_cast<float>(enemy.m_iATK) * strength)));
+}
 
 engine::SceneObject* EnermySpawner::RecentDistanceTower() const {
     if (!bufferTowerList) return nullptr;
@@ -78,13 +104,16 @@ int EnermySpawner::AliveCount() const {
 
 engine::Routine EnermySpawner::StartSpawner() {
     delayTimer += engine::Time::deltaTime;
+    if (MonsterIndicator* i = indicator.Get()) i->Show();
     while (delayTimer < startDelay && currentGruop < GetSpawnerCount()) {
         delayTimer += engine::Time::deltaTime;
+        if (MonsterIndicator* i = indicator.Get(); i && startDelay > 0) i->UpdataProgress(1 - delayTimer / startDelay);
         co_await engine::WaitEndOfFrame();
     }
     engine::Log::Debug("开始孵化敌人");
     while (currentGruop < GetSpawnerCount()) {
         delayTimer = 0;
+        if (MonsterIndicator* i = indicator.Get()) i->Hide();
         ++currentGruop;
         // Copied: the list is level data and may be edited while the group is released.
         const std::vector<EnermyType> kinds = enermyGroupList[static_cast<size_t>(currentGruop - 1)].enermyGroup;
@@ -96,8 +125,14 @@ engine::Routine EnermySpawner::StartSpawner() {
         --pendingGroupSignals;
         isNextGroup = pendingGroupSignals > 0;
         if (currentGruop < GetSpawnerCount()) {
+            if (MonsterIndicator* i = indicator.Get()) {
+                i->Show();
+                i->UpdataProgress(1);
+            }
             while (delayTimer < enermyGroupDelay) {
                 delayTimer += engine::Time::deltaTime;
+                if (MonsterIndicator* i = indicator.Get(); i && enermyGroupDelay > 0)
+                    i->UpdataProgress(1 - delayTimer / enermyGroupDelay);
                 co_await engine::WaitEndOfFrame();
             }
         }
@@ -117,6 +152,8 @@ EnermyBase* EnermySpawner::CreateEnermy(EnermyType current) {
         return nullptr;
     }
     spawned_.emplace_back(enemy);
+    ApplyStrength(*enemy);
+    if (AudioManager* a = AudioManager::instance.Get()) a->WaveStarted();
     PlayerControl* player = bufferPlayer.Get();
     switch (current) {
         case EnermyType::MeleeMonKey:

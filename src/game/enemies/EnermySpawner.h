@@ -13,6 +13,7 @@ namespace game {
 
 class EnermyBase;
 class LevelControl;
+class MonsterIndicator;
 class PlayerControl;
 
 /// The kinds of one group's enemies, in release order.
@@ -38,12 +39,16 @@ public:
     float enermyGroupDelay = 5;
     /// Enemies per second within a group.
     float enermySpawnerSpeed = 1;
+    /// Health and attack of this spawner's enemies against their templates: later levels send stronger ones.
+    float strength = 1;
     float delayTimer = 0;
     int allEnermys = 0;
     engine::Ref<PlayerControl> bufferPlayer;
     std::shared_ptr<std::vector<engine::Ref<engine::SceneObject>>> bufferTowerList =
         std::make_shared<std::vector<engine::Ref<engine::SceneObject>>>();
     engine::Ref<LevelControl> level;
+    /// The off-screen indicator on the same object, found at creation.
+    engine::Ref<MonsterIndicator> indicator;
     /// A wave signal is waiting to be used.
     bool isNextGroup = false;
     int currentGruop = 0;
@@ -72,7 +77,9 @@ public:
 
 private:
     engine::Routine StartSpawner();
+    void ApplyStrength(EnermyBase& enemy);
     bool started_ = false;
+    bool strengthReported_ = false;
     std::vector<engine::Ref<EnermyBase>> spawned_;
 };
 

@@ -8,6 +8,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/io/SceneLoader.h"
 #include "engine/io/StoredSettings.h"
 #include "engine/render/Camera.h"
@@ -108,7 +109,15 @@ void GameManager::InitGameData() {
         curLevel = 1;
     }
     curLevelData = G::dc.gd.GetLevelData(curLevel);
-    const int n = static_cast<int>(G::dc.gd.levelDict.size());
+    int n = static_cast<int>(G::dc.gd.levelDict.size());
+    if (GameScene::instance && n > 0) {
+        // The cycle can only be as long as the sections the scene really has.
+        const int sections = static_cast<int>(GameScene::instance->levels.size());
+        if (sections != n)
+            engine::Log::Warning("the game data lists {} levels but the scene has {} level sections; cycling through {}",
+                                 n, sections, sections > 0 ? std::min(n, sections) : 1);
+        if (sections > 0) n = std::min(n, sections);
+    }
     // Without game data there is no cycle of sections: play the first.
     datalevel = n > 0 ? (((curLevel - 1) % n) + n) % n + 1 : 1;
     if (GameScene::instance) GameScene::instance->CreateScene(datalevel);
@@ -250,6 +259,7 @@ engine::Routine GameManager::FLyCoins_(int amount, int count, engine::Vec3 start
     AddMoney(amount);
     for (const auto& coin : coins) {
         Haptics::Feedback(0.5f);
+        if (AudioManager* a = AudioManager::instance.Get()) a->Coin();
         if (coin) engine::Destroy(&coin->gameObject());
     }
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/nav/NavGrid.h"
 #include "engine/nav/NavGridArea.h"
 #include "game/flow/G.h"

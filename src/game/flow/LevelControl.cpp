@@ -19,6 +19,7 @@
 #include "game/player/PlayerControl.h"
 #include "game/resources/DropItemBase.h"
 #include "game/towers/Tower.h"
+#include "game/data/AudioManager.h"
 
 namespace game {
 
@@ -49,6 +50,7 @@ void LevelControl::GameInit() {
     levelEnermyCount = killEnermyCount = currentKillWaveCount = currentWave = 0;
     isLevelWon = false;
     gameStarted_ = false;
+    if (AudioManager* a = AudioManager::instance.Get()) a->WaveCleared();
     towerList = std::make_shared<std::vector<engine::Ref<engine::SceneObject>>>();
 }
 
@@ -101,7 +103,10 @@ void LevelControl::EnermyDie() {
     const int waves = static_cast<int>(enermyWaveList.size());
     if (EnermyProgress* progress = Progress(); progress && currentWave < waves)
         progress->UpdateProgressPart(currentWave, currentKillWaveCount);
-    if (currentWave < waves && currentKillWaveCount >= enermyWaveList[static_cast<size_t>(currentWave)]) NextWave();
+    if (currentWave < waves && currentKillWaveCount >= enermyWaveList[static_cast<size_t>(currentWave)]) {
+        if (AudioManager* a = AudioManager::instance.Get()) a->WaveCleared();
+        NextWave();
+    }
     if (isLevelWon || levelEnermyCount <= 0 || killEnermyCount < levelEnermyCount) return;
     GameManager* gm = GameManager::instance.Get();
     if (gm && gm->gp == GamePhase::GameOver) return;

@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/MainLoop.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/io/StoredSettings.h"
 #include "game/flow/G.h"
 #include "game/flow/Scenes.h"

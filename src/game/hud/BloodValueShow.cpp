@@ -1,6 +1,7 @@
 #include "game/hud/BloodValueShow.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/hud/FillAnimation.h"

@@ -1,6 +1,7 @@
 #include "game/hud/DebugPanel.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
 #include "game/data/AudioManager.h"
 
 namespace game {

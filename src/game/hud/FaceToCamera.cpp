@@ -1,6 +1,7 @@
 #include "game/hud/FaceToCamera.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"
 
 namespace game {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/hud/FillAnimation.h"

@@ -1,6 +1,7 @@
 #include "game/hud/ShopUI.h"
 
 #include "engine/core/MainLoop.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/ui/Text.h"
 #include "game/data/AudioManager.h"
 #include "game/flow/G.h"

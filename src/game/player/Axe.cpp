@@ -1,6 +1,7 @@
 #include "game/player/Axe.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
 #include "game/player/PlayerControl.h"
 
 namespace game {

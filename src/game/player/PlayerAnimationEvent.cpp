@@ -1,8 +1,10 @@
 #include "game/player/PlayerAnimationEvent.h"
 
+#include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
 #include "game/player/PlayerControl.h"
 #include "game/player/UltimateSkill.h"
+#include "game/data/AudioManager.h"
 
 namespace game {
 namespace {
@@ -25,6 +27,7 @@ ENGINE_REGISTER_COMPONENT(PlayerAnimationEvent) {
     b.Method("Attacking", &PlayerAnimationEvent::Attacking);
     b.Method("PlayerDie", &PlayerAnimationEvent::PlayerDie);
     b.Method("SkillHarm", &PlayerAnimationEvent::SkillHarm);
+    b.Method("Step", &PlayerAnimationEvent::Step);
 }
 
 void PlayerAnimationEvent::OnStart() { IsCanAtk = true; }
@@ -61,6 +64,10 @@ void PlayerAnimationEvent::PlayerDie() {
 void PlayerAnimationEvent::SkillHarm() {
     PlayerControl* p = control.Get();
     if (UltimateSkill* s = p ? p->skill.Get() : nullptr) s->SkillHarmArea();
+}
+
+void PlayerAnimationEvent::Step() {
+    if (AudioManager* a = AudioManager::instance.Get()) a->Step();
 }
 
 }  // namespace game

@@ -25,6 +25,8 @@ public:
     void Attacking();
     void PlayerDie();
     void SkillHarm();
+    /// A foot lands (every other stride of the walk and run clips).
+    void Step();
 };
 
 }  // namespace game

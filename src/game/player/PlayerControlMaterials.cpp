@@ -15,6 +15,7 @@
 #include "game/resources/DropItemBase.h"
 #include "game/resources/DropStone.h"
 #include "game/resources/Wood.h"
+#include "game/data/AudioManager.h"
 
 namespace game {
 namespace {
@@ -75,6 +76,7 @@ void PlayerControl::AddWood(engine::Transform*) {
     woodList.emplace_back(&pt);
     ++woodCount;
     UpdateWoodCount();
+    if (AudioManager* a = AudioManager::instance.Get()) a->Pick();
     isStartPick = true;
     ++pickCount;
     if (woodList.size() + stoneList.size() > 40) woodCollect = 5;
@@ -93,6 +95,7 @@ void PlayerControl::AddStone(engine::Transform*) {
     stoneList.emplace_back(&piece->transform());
     ++stoneCount;
     UpdateStoneCount();
+    if (AudioManager* a = AudioManager::instance.Get()) a->Pick();
     isStartPick = true;
     ++pickCount;
     if (woodList.size() + stoneList.size() > 40) woodCollect = 5;
@@ -100,6 +103,7 @@ void PlayerControl::AddStone(engine::Transform*) {
 
 void PlayerControl::PickCoin() {
     if (GameManager* gm = GameManager::instance.Get()) gm->AddMoney(2);
+    if (AudioManager* a = AudioManager::instance.Get()) a->Coin();
     if (engine::SceneObject* fx = pickCoinFx.Get()) fx->SetActive(true);
     ShowNumber("+" + std::to_string(2), engine::Color(1, 235.0f / 255.0f, 4.0f / 255.0f, 1));
     StartRoutine(HideCoinFx(), "HideCoinFx");

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Component.h"
+#include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 
 namespace engine {
@@ -34,6 +35,9 @@ public:
     /// Hides the skill's own object (at the character's death).
     void Hide();
     void SkillHarmArea();
+    /// The push on an enemy at `enemy` from a skill at `centre`: full inside a fifth of the radius,
+    /// falling to 0.2 of it at the radius, none at the centre itself.
+    static engine::Vec3 PushForce(engine::Vec3 centre, engine::Vec3 enemy, float areaRadius, float atkForce);
 };
 
 }  // namespace game

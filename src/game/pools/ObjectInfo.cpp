@@ -1,6 +1,7 @@
 #include "game/pools/ObjectInfo.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
 #include "game/pools/ObjectPoolManager.h"
 
 namespace game {

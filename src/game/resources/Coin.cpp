@@ -1,6 +1,7 @@
 #include "game/resources/Coin.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
 #include "game/flow/G.h"
 
 namespace game {

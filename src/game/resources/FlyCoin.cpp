@@ -1,5 +1,7 @@
 #include "game/resources/FlyCoin.h"
 
+#include "engine/core/TypeRegistry.h"
+
 namespace game {
 
 ENGINE_REGISTER_COMPONENT(FlyCoin) {

@@ -1,6 +1,7 @@
 #include "game/resources/ItemMaterialChange.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Renderer.h"
 

@@ -5,6 +5,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/tween/Tweens.h"
@@ -12,6 +13,7 @@
 #include "game/pools/ObjectPoolManager.h"
 #include "game/resources/DropFan.h"
 #include "game/resources/DropStone.h"
+#include "game/data/AudioManager.h"
 
 namespace game {
 namespace {
@@ -64,6 +66,7 @@ void Stone::ReduceHardness(float, engine::Transform* miner) {
                          : static_cast<float>(engine::Random::Range(0, 360));
     const int k = currentMini;
     currentMini = k + 1;
+    if (AudioManager* a = AudioManager::instance.Get()) a->Mine();
     if (k < static_cast<int>(mrds.size()) && mrds[static_cast<size_t>(k)])
         StartRoutine(FlashStone(mrds[static_cast<size_t>(k)]));
     if (currentMini == n) {
@@ -84,6 +87,7 @@ void Stone::Mining(int stage) {
 
 void Stone::Broken() {
     CreateStone();
+    if (AudioManager* a = AudioManager::instance.Get()) a->RockBreak();
     if (engine::SceneObject* fx = brokenFx.Get()) {
         fx->transform().SetParent(transform().parent(), true);
         fx->SetActive(true);

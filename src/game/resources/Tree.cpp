@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Renderer.h"
@@ -12,6 +13,7 @@
 #include "game/resources/DropFan.h"
 #include "game/resources/TreeSpawner.h"
 #include "game/resources/Wood.h"
+#include "game/data/AudioManager.h"
 
 namespace game {
 
@@ -112,6 +114,10 @@ void Tree::ReduceTrunk() {
         CreateWood();
         --trunkCount;
         Shake();
+        if (AudioManager* a = AudioManager::instance.Get()) {
+            a->Chop();
+            if (trunkCount == 0) a->TreeFall();
+        }
     }
     if (trunkCount == 0) {
         isDestory = true;

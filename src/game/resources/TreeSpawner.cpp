@@ -6,6 +6,7 @@
 #include "engine/core/MainLoop.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/core/TypeRegistry.h"
 #include "game/flow/G.h"
 #include "game/flow/GameScene.h"
 #include "game/player/PlayerControl.h"

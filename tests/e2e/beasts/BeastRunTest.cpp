@@ -30,6 +30,8 @@ std::filesystem::path AssetsWithoutWaves(const Scratch& dir) {
         if (e.path().filename() != "resources") fs::create_directory_symlink(e.path(), root / e.path().filename());
     for (const auto& e : fs::directory_iterator(shipped / "resources"))
         if (e.path().filename() != "Levels") fs::create_symlink(e.path(), root / "resources" / e.path().filename());
+    for (const auto& e : fs::directory_iterator(shipped / "resources" / "Levels"))
+        if (e.path().filename() != "Level1.json") fs::create_symlink(e.path(), root / "resources" / "Levels" / e.path().filename());
     nlohmann::json level = nlohmann::json::parse(ReadFile(shipped / "resources/Levels/Level1.json"));
     for (auto& child : level["children"])
         if (child.contains("components"))

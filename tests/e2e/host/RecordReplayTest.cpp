@@ -112,12 +112,18 @@ protected:
         Sh("for i in $(seq 1 40); do W=$(xdotool search --onlyvisible --pid " + std::to_string(pid) +
            " --name '^Timberhold$' 2>/dev/null | tail -1); [ -n \"$W\" ] && xdotool windowmove $W 0 0 2>/dev/null && "
            "xdotool getwindowgeometry $W 2>/dev/null | grep -q 'Position: 0,0' && exit 0; sleep 0.25; done; exit 1");
+        // Windows of tests running alongside open on top of this one (there is no window manager):
+        // raise it before each gesture, and press start again until the game says it started.
+        const std::string raise = "W=$(xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                                  " --name '^Timberhold$' 2>/dev/null | tail -1); [ -n \"$W\" ] && "
+                                  "xdotool windowraise $W 2>/dev/null; ";
         // The window is 450 x 800; the start control sits low in the middle of the HUD.
-        Sh("sleep 0.3; xdotool mousemove 225 682 click 1");
-        WaitFor(state, "\"phase\":1");
-        Sh("xdotool mousemove 225 400 mousedown 1; for i in 1 2 3 4 5 6 7 8 9 10; do "
+        Sh("sleep 0.3; for i in $(seq 1 10); do " + raise + "xdotool mousemove 225 682 click 1; "
+           "for j in $(seq 1 40); do grep -q '\"phase\":1' " + state + " 2>/dev/null && exit 0; sleep 0.1; done; "
+           "done; echo 'the start control never answered'; exit 1");
+        Sh(raise + "xdotool mousemove 225 400 mousedown 1; for i in 1 2 3 4 5 6 7 8 9 10; do "
            "xdotool mousemove 225 $((400 - i * 9)); sleep 0.03; done; sleep 1.6; xdotool mouseup 1");
-        Sh("sleep 2; xdotool mousemove 225 400 mousedown 1; for i in 1 2 3 4 5 6 7 8 9 10; do "
+        Sh("sleep 2; " + raise + "xdotool mousemove 225 400 mousedown 1; for i in 1 2 3 4 5 6 7 8 9 10; do "
            "xdotool mousemove 225 $((400 + i * 9)); sleep 0.03; done; sleep 1.2; xdotool mouseup 1");
         WaitFor(rec, "\"touch\":\"ended\",\"finger\":1000");
     }
@@ -156,6 +162,35 @@ TEST_F(RecordReplayTest, HeadlessScriptReplaysToTheSameStreamOnTheRecordedSettin
     const Walk walk = WalkOf(WholeLines(dir_ / "a.jsonl"));
     EXPECT_TRUE(walk.played);
     EXPECT_GT(walk.maxZ, walk.lastZ + 1);
+}
+
+TEST_F(RecordReplayTest, AReplayPlaysTheRecordedLevelOnAnySettingsFileUnlessTheCommandLineNamesOne) {
+    Write("settings.json", R"({"Level": 2})");
+    Write("walk.jsonl", "{\"t\":0.5,\"press\":\"GameManager.GameStart\"}\n");
+    HostRun r = test_support::RunProgram(TIMBERHOLD_BIN, "--headless --seconds 2 --settings " + P("settings.json") +
+                                                             " --input " + P("walk.jsonl") + " --record " + P("rec.jsonl") +
+                                                             " --state " + P("a.jsonl"));
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(nlohmann::json::parse(WholeLines(dir_ / "rec.jsonl").front())["level"], 2);
+    // The level the play scene ends up on (the boot scene reports before it opens it).
+    auto levelOf = [&](const std::string& state) {
+        int level = -1;
+        for (const std::string& l : WholeLines(dir_ / state)) level = nlohmann::json::parse(l).value("level", level);
+        return level;
+    };
+    ASSERT_EQ(levelOf("a.jsonl"), 2);
+    // A settings file of the tester's, at another level: the recorded one is played, and the file keeps
+    // its money.
+    Write("other.json", R"({"Level": 1})");
+    r = test_support::RunProgram(TIMBERHOLD_BIN, "--headless --input " + P("rec.jsonl") + " --settings " +
+                                                     P("other.json") + " --state " + P("b.jsonl"));
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(levelOf("b.jsonl"), 2);
+    EXPECT_EQ(ReadAll(dir_ / "b.jsonl"), ReadAll(dir_ / "a.jsonl"));
+    r = test_support::RunProgram(TIMBERHOLD_BIN, "--headless --level 1 --input " + P("rec.jsonl") + " --state " +
+                                                     P("c.jsonl"));
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(levelOf("c.jsonl"), 1);
 }
 
 // One test for both window sessions: the pointer is shared by every window on the display.

@@ -4,6 +4,7 @@
 
 #include "support/ProcessTag.h"
 #include "engine/anim/LegacyAnimation.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/io/Resources.h"
 #include "AnimTestSupport.h"
 

@@ -59,6 +59,23 @@ TEST_F(AudioSourceTest, OneShotsOverlapAndEndWithTheirClips) {
     EXPECT_FALSE(source->isPlaying());
 }
 
+TEST_F(AudioSourceTest, PitchedOneShotsLastTheirLengthOverThePitchAndCountPerClip) {
+    source->PlayOneShot(tap, 1, 2.0f);   // 0.25 s at twice the rate
+    source->PlayOneShot(tap, 1, 0.5f);   // 1 s at half
+    source->PlayOneShot(music, 1, 0);    // no rate: nothing plays
+    source->PlayOneShot(music, 1, -1);
+    ASSERT_EQ(audio().played().size(), 2u);
+    EXPECT_FLOAT_EQ(audio().played()[0].pitch, 2.0f);
+    EXPECT_EQ(audio().activeVoicesOf(*source, *tap), 2);
+    EXPECT_EQ(audio().activeVoicesOf(*source, *music), 0);
+    world.Simulate(0.3);
+    EXPECT_EQ(audio().activeVoicesOf(*source, *tap), 1);
+    world.Simulate(0.6);
+    EXPECT_EQ(audio().activeVoicesOf(*source, *tap), 1);
+    world.Simulate(0.12);
+    EXPECT_EQ(audio().activeVoicesOf(*source, *tap), 0);
+}
+
 TEST_F(AudioSourceTest, DelayedPlayStartsAfterItsDelayAndCountsAsPlayingMeanwhile) {
     source->clip = tap;
     source->PlayDelayed(0.3f);

@@ -6,6 +6,7 @@
 #include "support/ProcessTag.h"
 #include "Recorder.h"
 #include "engine/core/Layers.h"
+#include "engine/core/TypeRegistry.h"
 #include "support/TestWorld.h"
 
 using namespace engine;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Recorder.h"
+#include "engine/core/TypeRegistry.h"
 #include "support/TestWorld.h"
 
 using namespace engine;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/TypeRegistry.h"
 #include "engine/nav/DestinationSetter.h"
 #include "engine/nav/NavGrid.h"
 #include "engine/nav/NavGridArea.h"

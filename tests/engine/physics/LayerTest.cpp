@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/TypeRegistry.h"
 #include "engine/physics/LayerMask.h"
 #include "support/TestWorld.h"
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/TypeRegistry.h"
 #include "engine/io/Resources.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/TypeRegistry.h"
 #include "engine/io/Resources.h"
 #include "engine/render/Texture.h"
 

@@ -80,8 +80,9 @@ struct FlowScene {
     game::GameScene* gs = nullptr;
     std::vector<SceneObject*> sections;
 
-    /// Stored "Level" (none when < 1) and the number of levels of the game data.
-    explicit FlowScene(int storedLevel = 0, int levels = 3, const char* gameData = nullptr) {
+    /// Stored "Level" (none when < 1), the number of levels of the game data and of the scene's sections
+    /// (as many as levels when < 0).
+    explicit FlowScene(int storedLevel = 0, int levels = 3, const char* gameData = nullptr, int sectionCount = -1) {
         assets = std::make_unique<TempAssets>(levels, gameData);
         engine::StoredSettings::Get().ResetForTests();
         if (storedLevel > 0) engine::StoredSettings::Get().SetInt(game::G::LEVEL, storedLevel);
@@ -89,7 +90,7 @@ struct FlowScene {
         game::ObjectPoolManager::instance().Destroy();
         engine::Input::Reset();
         world = std::make_unique<engine::test::TestWorld>();
-        Build(levels);
+        Build(sectionCount < 0 ? levels : sectionCount);
     }
     ~FlowScene() {
         world.reset();

@@ -39,6 +39,22 @@ TEST(GameManager, LevelChoiceCyclesThroughTheSections) {
     }
 }
 
+TEST(GameManager, FewerSectionsThanGameDataLevelsCycleThroughTheSectionsThereAre) {
+    struct Case {
+        int stored, levels, sections, section;
+    };
+    // Game data of 3 levels over a scene of 2 sections; of 2 levels over 3 sections.
+    for (const Case c : {Case{3, 3, 2, 1}, Case{4, 3, 2, 2}, Case{3, 2, 3, 1}, Case{2, 2, 3, 2}}) {
+        const int warningsBefore = engine::Log::WarningCount();
+        FlowScene s(c.stored, c.levels, nullptr, c.sections);
+        s.Frame();
+        EXPECT_EQ(s.gm->datalevel, c.section) << c.stored << " of " << c.levels;
+        EXPECT_EQ(ActiveSection(s), c.section) << c.stored << " of " << c.levels;
+        EXPECT_EQ(engine::Log::WarningCount(), warningsBefore + 1) << "the mismatch is reported once";
+        EXPECT_NE(engine::Log::LastProblem().find("level sections"), std::string::npos) << engine::Log::LastProblem();
+    }
+}
+
 TEST(GameManager, StartMoveThenTheFirstTouchPlays) {
     FlowScene s;
     s.Frame();
