@@ -10,6 +10,7 @@
 #include "engine/core/MainLoop.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/io/AssetErrors.h"
 #include "engine/io/Resources.h"
 #include "engine/io/SceneLoader.h"
 #include "engine/io/StoredSettings.h"
@@ -76,6 +77,14 @@ bool ParseScreenshots(const std::vector<std::string>& shotArgs, std::vector<Scre
     }
     return true;
 }
+
+namespace {
+/// A scene, template or game data the game needs failed to load: say so in one line and stop.
+int ReportBrokenAssets() {
+    std::fprintf(stderr, "timberhold: %s\n", engine::AssetErrors::FirstFatal().c_str());
+    return kExitAssets;
+}
+}  // namespace
 
 // Everything a run holds between frames. Members are in the order the run builds them, so they go
 // in reverse: the platform outlives the loop, whose renderer releases its GL objects through it.
@@ -205,6 +214,7 @@ int HostRun::Start() {
             for (size_t i = 1; i < r.errors.size(); ++i) Log::Error("{}", r.errors[i]);
             return kExitAssets;
         }
+        if (AssetErrors::HasFatal()) return ReportBrokenAssets();
     }
     s.dt = 1.0f / static_cast<float>(o.fps);
     s.frames = o.frames > 0 ? o.frames : static_cast<int64_t>(std::llround(o.seconds * o.fps));
@@ -252,6 +262,10 @@ bool HostRun::Step() {
     const bool shoot = s.nextShot < s.shots.size() && frameEnd + 1e-6 >= s.shots[s.nextShot].seconds;
     if (shoot) s.render->RequestFrame();
     s.loop->Frame(delta);
+    if (AssetErrors::HasFatal()) {
+        s.exitCode = ReportBrokenAssets();
+        return false;
+    }
     if (s.state.open()) s.state.Sample(Time::frameCount, Time::time, s.sampler.Sample(*s.loop));
     for (; shoot && s.nextShot < s.shots.size() && Time::time + 1e-6 >= s.shots[s.nextShot].seconds; ++s.nextShot) {
         std::string err;
@@ -277,7 +291,7 @@ void HostRun::ResetClock() { s_->wall = std::make_unique<WallClock>(kPaceFrames 
 
 int HostRun::Finish() {
     State& s = *s_;
-    // A failed screenshot ends the run at once, keeping what was stored as it was.
+    // A failed screenshot or asset ends the run at once, keeping what was stored as it was.
     if (s.exitCode != kExitDone) return s.exitCode;
     for (; s.nextShot < s.shots.size(); ++s.nextShot)
         Log::Warning("screenshot {}: the run ended at game time {:.2f}, before {:.2f}", s.shots[s.nextShot].file,

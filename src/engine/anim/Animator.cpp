@@ -12,6 +12,7 @@
 #include "engine/core/MainLoop.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/io/AssetErrors.h"
 
 namespace engine {
 
@@ -71,7 +72,9 @@ bool Animator::EnsureLoaded() {
         controller_ = AnimatorController::Load(controller, &error);
         if (!controller_) {
             impl_->loadFailed = true;
-            Log::Error("Animator on {}: cannot load controller \"{}\": {}", gameObject().name(), controller, error);
+            // Hits and pickups happen on animation events: without its controller the game cannot be played.
+            AssetErrors::Fatal("Animator on " + gameObject().name() + ": cannot load controller \"" + controller +
+                               "\": " + error);
             return false;
         }
     }

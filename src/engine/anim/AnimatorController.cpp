@@ -39,7 +39,11 @@ struct Parser {
             if (!p.is_object() || !p.contains("name") || !p["name"].is_string()) return Fail(at, "expected {\"name\", \"type\"}");
             AnimatorParameter param;
             param.name = p["name"].get<std::string>();
-            const std::string type = p.value("type", std::string("bool"));
+            std::string type = "bool";
+            if (p.contains("type")) {
+                if (!p["type"].is_string()) return Fail(at + ".type", "expected bool, trigger, float or int");
+                type = p["type"].get<std::string>();
+            }
             if (type == "bool") param.type = AnimatorParameterType::Bool;
             else if (type == "trigger") param.type = AnimatorParameterType::Trigger;
             else if (type == "float") param.type = AnimatorParameterType::Float;

@@ -97,6 +97,19 @@ std::shared_ptr<AudioClip> AudioClip::Load(std::string_view path, std::string* e
     return clip;
 }
 
+std::shared_ptr<AudioClip> AudioClip::LoadOrSilence(std::string_view path) {
+    // Load reports the problem once (it caches the failure); the stand-in is one for every lost sound.
+    if (std::shared_ptr<AudioClip> clip = Load(path)) return clip;
+    static const std::shared_ptr<AudioClip> silence = [] {
+        PcmData pcm;
+        pcm.channels = 1;
+        pcm.sampleRate = 22050;
+        pcm.samples.assign(2205, 0);
+        return FromPcm("silence", std::move(pcm));
+    }();
+    return silence;
+}
+
 void AudioClip::ClearCache() { Cache().clear(); }
 
 std::string FieldCodec<std::shared_ptr<AudioClip>>::Read(std::shared_ptr<AudioClip>& v, const Json& j, LoadContext&) {
@@ -105,9 +118,8 @@ std::string FieldCodec<std::shared_ptr<AudioClip>>::Read(std::shared_ptr<AudioCl
         return {};
     }
     if (!j.is_string()) return detail::ReadError("a sound resource path", j);
-    std::string error;
-    v = AudioClip::Load(j.get<std::string>(), &error);
-    return v ? std::string() : error;
+    v = AudioClip::LoadOrSilence(j.get<std::string>());
+    return {};
 }
 
 }  // namespace engine

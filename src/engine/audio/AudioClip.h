@@ -13,6 +13,8 @@ class AudioClip {
 public:
     /// Cached by path; null (the problem logged once, naming the file) when it cannot be read.
     static std::shared_ptr<AudioClip> Load(std::string_view path, std::string* error = nullptr);
+    /// Load, or a short silent clip when that fails: a lost sound should not stop the game.
+    static std::shared_ptr<AudioClip> LoadOrSilence(std::string_view path);
     /// Decodes a WAV or OGG file in memory; the extension of `fileName` picks the decoder.
     static std::shared_ptr<AudioClip> Decode(std::string_view bytes, const std::string& fileName, std::string& error);
     /// A clip from samples already in memory (generated sounds, tests).
@@ -34,7 +36,7 @@ private:
 
 using AudioClipPtr = std::shared_ptr<AudioClip>;
 
-/// Clip fields load from a resource path string; null leaves no clip.
+/// Clip fields load from a resource path string (silence when it cannot be loaded); null leaves no clip.
 template <>
 struct FieldCodec<std::shared_ptr<AudioClip>> {
     static const char* Name() { return "audio clip"; }

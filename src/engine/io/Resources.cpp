@@ -130,17 +130,75 @@ std::string Resources::JsonErrorReason(const char* what) {
     return text;
 }
 
+bool Resources::NestingTooDeep(const std::string& text, std::size_t& byte) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (inString) {
+            if (ch == '\\') ++i;
+            else if (ch == '"') inString = false;
+            continue;
+        }
+        if (ch == '"') {
+            inString = true;
+        } else if (ch == '[' || ch == '{') {
+            if (++depth > kMaxJsonDepth) {
+                byte = i + 1;
+                return true;
+            }
+        } else if (ch == ']' || ch == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 bool Resources::ParseJson(const std::string& text, const std::string& fileName, Json& out, std::string& error) {
+    auto place = [&](std::size_t byte) {
+        size_t line = 1, col = 1;
+        JsonErrorPlace(text, byte, line, col);
+        return fileName + ":" + std::to_string(line) + ":" + std::to_string(col) + ": ";
+    };
+    // Copying, printing and freeing a value recurse once per level: a hostile file must not reach them.
+    std::size_t deepAt = 0;
+    if (NestingTooDeep(text, deepAt)) {
+        error = place(deepAt) + "malformed JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        return false;
+    }
     try {
         out = Json::parse(text);
         return true;
     } catch (const Json::parse_error& e) {
-        size_t line = 1, col = 1;
-        JsonErrorPlace(text, e.byte, line, col);
-        error = fileName + ":" + std::to_string(line) + ":" + std::to_string(col) +
-                ": malformed JSON: " + JsonErrorReason(e.what());
-        return false;
+        error = place(e.byte) + "malformed JSON: " + JsonErrorReason(e.what());
+    } catch (const Json::out_of_range& e) {
+        // A number beyond a double ("1e309"); the library names the number but not its place.
+        std::string number;
+        const std::size_t at = OverflowingNumber(text, e.what(), number);
+        error = (at == std::string::npos ? fileName + ": " : place(at + 1)) + "malformed JSON: number " + number +
+                " is out of range";
+    } catch (const Json::exception& e) {
+        error = fileName + ": malformed JSON: " + JsonErrorReason(e.what());
     }
+    out = Json();
+    return false;
+}
+
+std::size_t Resources::OverflowingNumber(const std::string& text, const char* what, std::string& number) {
+    const std::string reason = what;
+    const std::size_t q = reason.find('\'');
+    const std::size_t q2 = q == std::string::npos ? q : reason.find('\'', q + 1);
+    number = q2 == std::string::npos ? std::string("?") : reason.substr(q + 1, q2 - q - 1);
+    if (q2 == std::string::npos || number.empty()) return std::string::npos;
+    constexpr std::string_view before = " \t\r\n:,[";
+    constexpr std::string_view after = " \t\r\n,]}";
+    for (std::size_t at = text.find(number); at != std::string::npos; at = text.find(number, at + 1)) {
+        const std::size_t end = at + number.size();
+        if ((at == 0 || before.find(text[at - 1]) != std::string_view::npos) &&
+            (end >= text.size() || after.find(text[end]) != std::string_view::npos))
+            return at;
+    }
+    return std::string::npos;
 }
 
 const Json* Resources::LoadJson(std::string_view path, std::string* error) { return LoadJson(path, error, nullptr); }

@@ -31,8 +31,15 @@ public:
 
     // ---- helpers shared by loaders ----
     static bool ReadFile(const std::string& fullPath, std::string& out);
-    /// Parses JSON; on failure `error` is "<file>:<line>:<column>: <what>".
+    /// Deepest nesting of arrays and objects any of our files may have.
+    static constexpr int kMaxJsonDepth = 256;
+    /// Parses JSON; on failure `error` is "<file>:<line>:<column>: <what>". Never throws: numbers beyond
+    /// a double and nesting deeper than kMaxJsonDepth are malformed too.
     static bool ParseJson(const std::string& text, const std::string& fileName, Json& out, std::string& error);
+    /// Whether `text` nests deeper than kMaxJsonDepth; `byte` is then the 1-based offset of the bracket.
+    static bool NestingTooDeep(const std::string& text, std::size_t& byte);
+    /// The number named by the library's overflow message, and its offset in `text` (npos if not found).
+    static std::size_t OverflowingNumber(const std::string& text, const char* what, std::string& number);
     /// The 1-based line and column of a parse error's byte offset (nlohmann counts bytes; designers
     /// want lines).
     static void JsonErrorPlace(const std::string& text, std::size_t byte, std::size_t& line, std::size_t& column);

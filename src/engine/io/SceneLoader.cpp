@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scratch.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/io/AssetErrors.h"
 #include "engine/io/Resources.h"
 
 namespace engine {
@@ -346,7 +347,9 @@ void SceneLoader::Install() {
     MainLoop::SetSceneLoader([](MainLoop& loop, const std::string& name) {
         LoadResult r = LoadScene(loop, name);
         if (!r.ok()) {
-            for (const auto& e : r.errors) Log::Error("{}", e);
+            // A scene the game asked for and cannot have leaves nothing to play.
+            AssetErrors::Fatal("scene \"" + name + "\" failed to load: " + r.errors.front());
+            for (size_t i = 1; i < r.errors.size(); ++i) Log::Error("{}", r.errors[i]);
             return false;
         }
         return true;
@@ -439,15 +442,17 @@ SceneObject* InstantiateResource(std::string_view templatePath, Transform* paren
     std::string err;
     const std::string* file = nullptr;
     const Json* doc = Resources::LoadJson(templatePath, &err, &file);
+    // The game cannot go on without the objects it asks for: a broken template ends the run.
     if (!doc) {
-        Log::Error("cannot instantiate \"{}\": {}", templatePath, err);
+        AssetErrors::Fatal("template \"" + std::string(templatePath) + "\" failed to load: " + err);
         return nullptr;
     }
     SceneObject* out = nullptr;
     // The file as found when the template was first read: no look-up on disk for every copy.
     LoadResult r = InstantiatePlaced(*doc, *file, parent, place, out);
     if (!r.ok()) {
-        for (const auto& e : r.errors) Log::Error("{}", e);
+        AssetErrors::Fatal("template \"" + std::string(templatePath) + "\" failed to load: " + r.errors.front());
+        for (size_t i = 1; i < r.errors.size(); ++i) Log::Error("{}", r.errors[i]);
         return nullptr;
     }
     return out;

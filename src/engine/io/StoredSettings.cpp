@@ -84,8 +84,10 @@ std::string StoredSettings::DefaultPath() {
     return base + "/timberhold/settings.json";
 }
 
-StoredSettings::ReadResult StoredSettings::ReadInto(std::map<std::string, Value>& out) {
+StoredSettings::ReadResult StoredSettings::ReadInto(std::map<std::string, Value>& out,
+                                                   std::map<std::string, std::string>& foreign) {
     out.clear();
+    foreign.clear();
     std::string text, readError;
     switch (Storage::Current().Read(path_, text, readError)) {
         case Storage::ReadStatus::Missing: return ReadResult::Missing;
@@ -97,53 +99,38 @@ StoredSettings::ReadResult StoredSettings::ReadInto(std::map<std::string, Value>
 
     std::string problem;
     Json doc;
-    try {
-        doc = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        std::size_t line = 0, column = 0;
-        Resources::JsonErrorPlace(text, e.byte, line, column);
-        problem = fmt::format("{}:{}:{}: {}", path_, line, column, Resources::JsonErrorReason(e.what()));
-    }
-    if (problem.empty() && !doc.is_object()) {
-        problem = fmt::format("{}: expected an object of key to value, found {}", path_,
-                              doc.is_array() ? "an array" : doc.type_name());
+    if (!Resources::ParseJson(text, path_, doc, problem)) {
+        // "<path>:<line>:<column>: malformed JSON: ..." says all.
+    } else if (!doc.is_object()) {
+        problem = fmt::format("expected an object of key to value, found {}", doc.is_array() ? "an array" : doc.type_name());
     }
     if (problem.empty()) {
+        // One odd value costs only itself: it reads as the default and stays in the file as it is.
         for (const auto& [key, value] : doc.items()) {
+            std::string odd;
             if (value.is_string()) {
                 out[key] = value.get<std::string>();
-            } else if (value.is_number_integer() && !value.is_number_unsigned()) {
-                auto n = value.get<std::int64_t>();
-                if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) {
-                    problem = fmt::format("{}: value of \"{}\" is out of the int range", path_, key);
-                    break;
-                }
-                out[key] = static_cast<int>(n);
-            } else if (value.is_number_unsigned()) {
-                auto n = value.get<std::uint64_t>();
-                if (n > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
-                    problem = fmt::format("{}: value of \"{}\" is out of the int range", path_, key);
-                    break;
-                }
-                out[key] = static_cast<int>(n);
+            } else if (value.is_number_integer()) {
+                if (detail::FitsInt(value)) out[key] = value.get<int>();
+                else odd = "an integer out of the int range";
             } else if (value.is_number_float()) {
-                double d = value.get<double>();
-                float f = static_cast<float>(d);
-                if (!std::isfinite(d) || !std::isfinite(f)) {
-                    problem = fmt::format("{}: value of \"{}\" is out of the float range", path_, key);
-                    break;
-                }
-                out[key] = f;
+                const double d = value.get<double>();
+                // Doubles up to half a step above the largest float still round to it.
+                static const double kFloatLimit = std::numeric_limits<float>::max() + std::ldexp(1.0, 103);
+                if (std::fabs(d) < kFloatLimit) out[key] = static_cast<float>(d);
+                else odd = "a number out of the float range";
             } else {
-                problem = fmt::format("{}: value of \"{}\" is {}; only ints, floats and strings are stored",
-                                      path_, key, JsonTypeName(value));
-                break;
+                odd = JsonTypeName(value);
             }
+            if (odd.empty()) continue;
+            foreign[key] = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+            Log::Warning("settings file {}: \"{}\" holds {}, not an int, float or string; it reads as its default "
+                         "and is kept in the file until the game stores a new value",
+                         path_, key, odd);
         }
+        return ReadResult::Ok;
     }
-    if (problem.empty()) return ReadResult::Ok;
 
-    out.clear();
     std::string aside = Storage::Current().SetAside(path_);
     if (aside.empty()) {
         Log::Error("settings file {} is damaged ({}); it could not be set aside ({}); starting from defaults",
@@ -157,11 +144,12 @@ StoredSettings::ReadResult StoredSettings::ReadInto(std::map<std::string, Value>
 bool StoredSettings::Open(const std::string& path) {
     path_ = path.empty() ? DefaultPath() : path;
     values_.clear();
+    foreign_.clear();
     dirty_ = false;
     unread_ = false;
     clearedWhileUnread_ = false;
     touchedWhileUnread_.clear();
-    switch (ReadInto(values_)) {
+    switch (ReadInto(values_, foreign_)) {
         case ReadResult::Ok:
         case ReadResult::Missing: return true;
         case ReadResult::Damaged: return false;
@@ -195,6 +183,7 @@ std::string StoredSettings::GetString(const std::string& key, const std::string&
 
 void StoredSettings::Changed(const std::string& key) {
     dirty_ = true;
+    foreign_.erase(key);
     if (unread_) touchedWhileUnread_.insert(key);
 }
 
@@ -221,12 +210,13 @@ void StoredSettings::SetString(const std::string& key, const std::string& value)
 bool StoredSettings::Has(const std::string& key) const { return values_.count(key) != 0; }
 
 void StoredSettings::Delete(const std::string& key) {
-    if (values_.erase(key) != 0 || unread_) Changed(key);
+    if (values_.erase(key) != 0 || foreign_.count(key) != 0 || unread_) Changed(key);
 }
 
 void StoredSettings::DeleteAll() {
-    if (!values_.empty() || unread_) dirty_ = true;
+    if (!values_.empty() || !foreign_.empty() || unread_) dirty_ = true;
     values_.clear();
+    foreign_.clear();
     if (unread_) {
         clearedWhileUnread_ = true;
         touchedWhileUnread_.clear();
@@ -239,7 +229,8 @@ bool StoredSettings::Save() {
     if (unread_) {
         // The file held values we never saw: merge them in before replacing it, or leave it alone.
         std::map<std::string, Value> onDisk;
-        ReadResult result = ReadInto(onDisk);
+        std::map<std::string, std::string> foreignOnDisk;
+        ReadResult result = ReadInto(onDisk, foreignOnDisk);
         if (result == ReadResult::Failed) {
             Log::Error("settings not saved: {} could not be read, so it is not replaced", path_);
             return false;
@@ -248,20 +239,27 @@ bool StoredSettings::Save() {
             for (auto& [key, value] : onDisk) {
                 if (!touchedWhileUnread_.count(key)) values_.emplace(key, std::move(value));
             }
+            for (auto& [key, raw] : foreignOnDisk) {
+                if (!touchedWhileUnread_.count(key) && !values_.count(key)) foreign_.emplace(key, std::move(raw));
+            }
         }
         unread_ = false;
         clearedWhileUnread_ = false;
         touchedWhileUnread_.clear();
     }
 
+    // Keys in order, values of ours and the odd ones read but never replaced side by side.
+    std::map<std::string_view, std::string> lines;
+    for (const auto& [key, value] : values_) lines[key] = ValueText(value);
+    for (const auto& [key, raw] : foreign_) lines.emplace(key, raw);
     std::string text = "{";
     bool first = true;
-    for (const auto& [key, value] : values_) {
+    for (const auto& [key, value] : lines) {
         text += first ? "\n  " : ",\n  ";
         first = false;
-        text += Json(key).dump(-1, ' ', false, Json::error_handler_t::replace);
+        text += Json(std::string(key)).dump(-1, ' ', false, Json::error_handler_t::replace);
         text += ": ";
-        text += ValueText(value);
+        text += value;
     }
     text += first ? "}\n" : "\n}\n";
 
@@ -276,6 +274,7 @@ bool StoredSettings::Save() {
 
 void StoredSettings::ResetForTests() {
     values_.clear();
+    foreign_.clear();
     path_.clear();
     dirty_ = false;
     unread_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <string_view>
 #include <set>
 #include <string>
 #include <variant>
@@ -8,7 +9,9 @@ namespace engine {
 
 /// Int, float and string values by key, kept in one JSON file (a flat object). Saving writes a temporary
 /// file, syncs it and renames it over the old one, so a crash leaves the old or the new file intact.
-/// A damaged file is set aside under a new name, reported with its path, and the values start empty.
+/// A file that is not a JSON object is set aside under a new name, reported with its path, and the
+/// values start empty. A key holding something else than an int, float or string is reported and
+/// reads as the default; its value stays in the file until that key is set or deleted.
 /// Until Open() the store lives in memory only and Save() writes nothing.
 class StoredSettings {
 public:
@@ -45,10 +48,12 @@ private:
     using Value = std::variant<int, float, std::string>;
     enum class ReadResult { Ok, Missing, Damaged, Failed };
 
-    ReadResult ReadInto(std::map<std::string, Value>& out);
+    ReadResult ReadInto(std::map<std::string, Value>& out, std::map<std::string, std::string>& foreign);
     void Changed(const std::string& key);
 
     std::map<std::string, Value> values_;
+    // Keys read from the file whose values we cannot hold, as JSON text, written back unchanged.
+    std::map<std::string, std::string> foreign_;
     std::string path_;
     bool dirty_ = false;
     // The file exists but could not be read: keep what it holds until it can be merged.

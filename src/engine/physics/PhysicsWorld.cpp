@@ -102,6 +102,9 @@ struct BodyState : Entry {
     float drag = 0;
     float angularDrag = 0;
     bool freezeRotation = false;
+    bool freezePositionY = false;
+    bool continuous = false;
+    float friction = 0.5f;
     float dampingStep = 0;
     int layer = 0;
     uint64_t stamp = 0;
@@ -444,6 +447,8 @@ struct PhysicsWorld::Impl {
         b.dampingStep = step;
         body.setDamping(DampingFor(b.drag, step), DampingFor(b.angularDrag, step));
         body.setAngularFactor(b.freezeRotation ? 0.0f : 1.0f);
+        body.setLinearFactor(btVector3(1, b.freezePositionY ? 0.0f : 1.0f, 1));
+        body.setFriction(b.friction);
         body.updateInertiaTensor();
     }
 
@@ -485,6 +490,9 @@ struct PhysicsWorld::Impl {
         b.drag = rb.drag;
         b.angularDrag = rb.angularDrag;
         b.freezeRotation = rb.freezeRotation;
+        b.freezePositionY = rb.freezePositionY;
+        b.continuous = rb.continuous;
+        b.friction = rb.friction;
     }
 
     /// Picks up field changes of a body; returns whether anything was applied.
@@ -496,7 +504,8 @@ struct PhysicsWorld::Impl {
             return;
         }
         if (rb.mass != b.mass || rb.useGravity != b.useGravity || rb.drag != b.drag ||
-            rb.angularDrag != b.angularDrag || rb.freezeRotation != b.freezeRotation || b.dampingStep != step) {
+            rb.angularDrag != b.angularDrag || rb.freezeRotation != b.freezeRotation || rb.freezePositionY != b.freezePositionY ||
+            rb.continuous != b.continuous || rb.friction != b.friction || b.dampingStep != step) {
             ReadBodySettings(b);
             ApplyDynamics(b);
         }
@@ -609,6 +618,56 @@ struct PhysicsWorld::Impl {
         for (size_t i = 0; i < colliders.size(); ++i) SyncCollider(*colliders[i]);
         for (size_t i = 0; i < bodies.size(); ++i) SyncBodyPlacement(*bodies[i]);
         MarkSynced();
+    }
+
+    /// Bullet sweeps only convex bodies and ours are mostly compounds (a collider off the body's origin),
+    /// so continuous bodies are swept here: a sphere as thick as the body's thinnest side goes from its
+    /// centre along this step's motion, and a body that would pass something solid is slowed to stop
+    /// at it. The velocity is the game's to set again; each step is swept afresh.
+    void SweepContinuousBodies(float stepTime) {
+        for (auto& bp : bodies) {
+            BodyState& b = *bp;
+            if (!b.continuous || b.kinematic || !b.body->isInWorld() || !b.body->getCollisionShape()) continue;
+            btRigidBody& body = *b.body;
+            const btVector3 v = body.getLinearVelocity();
+            const btVector3 motion = v * stepTime;
+            btVector3 lo, hi;
+            body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
+            const btVector3 half = (hi - lo) * 0.5f;
+            const float radius = std::min(half.x(), std::min(half.y(), half.z()));
+            if (radius <= 0 || motion.length() <= radius) continue;
+            struct Sweep final : btCollisionWorld::ClosestConvexResultCallback {
+                Sweep(const btVector3& from, const btVector3& to, const btCollisionObject* self)
+                    : ClosestConvexResultCallback(from, to), me(self) {}
+                const btCollisionObject* me;
+                bool needsCollision(btBroadphaseProxy* proxy) const override {
+                    const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                    return other != me && other->hasContactResponse() &&
+                           ClosestConvexResultCallback::needsCollision(proxy);
+                }
+                btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+                    const btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                                      : r.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                                            r.m_hitNormalLocal;
+                    // Touching what it moves along or away from (the ground under it) does not stop it.
+                    if (n.dot(m_convexToWorld - m_convexFromWorld) >= 0) return 1;
+                    return ClosestConvexResultCallback::addSingleResult(r, true);
+                }
+            };
+            const btVector3 from = (lo + hi) * 0.5f;
+            const btVector3 to = from + motion;
+            Sweep sweep(from, to, &body);
+            sweep.m_collisionFilterGroup = body.getBroadphaseHandle()->m_collisionFilterGroup;
+            sweep.m_collisionFilterMask = body.getBroadphaseHandle()->m_collisionFilterMask;
+            btSphereShape sphere(radius);
+            btTransform a, z;
+            a.setIdentity();
+            z.setIdentity();
+            a.setOrigin(from);
+            z.setOrigin(to);
+            world.convexSweepTest(&sphere, a, z, sweep);
+            if (sweep.hasHit() && sweep.m_closestHitFraction < 1) body.setLinearVelocity(v * sweep.m_closestHitFraction);
+        }
     }
 
     void MarkSynced() {
@@ -756,6 +815,7 @@ void PhysicsWorld::SimulatePhysics(float step) {
     if (step <= 0) return;
     w.step = step;
     w.Sync();
+    w.SweepContinuousBodies(step);
     // No sub-stepping: the loop already runs fixed steps.
     w.world.stepSimulation(step, 0);
     w.WriteBack();
@@ -891,7 +951,7 @@ Vec3 PhysicsWorld::BodyAngularVelocity(const Rigidbody& rb) const {
 
 void PhysicsWorld::SetBodyVelocity(Rigidbody& rb, const Vec3& v) {
     BodyState* b = rb.physicsState();
-    if (b && !b->kinematic) b->body->setLinearVelocity(ToBt(v));
+    if (b && !b->kinematic) b->body->setLinearVelocity(ToBt(v) * b->body->getLinearFactor());
 }
 
 void PhysicsWorld::SetBodyAngularVelocity(Rigidbody& rb, const Vec3& v) {

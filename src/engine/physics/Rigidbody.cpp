@@ -13,6 +13,9 @@ ENGINE_REGISTER_COMPONENT(Rigidbody) {
     b.Field("drag", &Rigidbody::drag);
     b.Field("angularDrag", &Rigidbody::angularDrag);
     b.Field("freezeRotation", &Rigidbody::freezeRotation);
+    b.Field("freezePositionY", &Rigidbody::freezePositionY);
+    b.Field("continuous", &Rigidbody::continuous);
+    b.Field("friction", &Rigidbody::friction);
 }
 
 Rigidbody::~Rigidbody() {

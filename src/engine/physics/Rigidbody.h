@@ -32,6 +32,12 @@ public:
     float angularDrag = 0.05f;
     /// Keeps the body upright: collisions never turn it (its transform may still be rotated).
     bool freezeRotation = false;
+    /// Keeps the height: contacts and velocities never move it up or down (its transform may still be moved).
+    bool freezePositionY = false;
+    /// Swept motion: a body about to pass a solid collider in one step is slowed to stop at it.
+    bool continuous = false;
+    /// Against what it touches (multiplied with the other side's 0.5); 0 slides along walls and rocks.
+    float friction = 0.5f;
 
     ~Rigidbody() override;
 

@@ -1,8 +1,10 @@
 #include "engine/render/Material.h"
 
+#include <cmath>
 #include <map>
 
 #include "engine/core/TypeRegistry.h"
+#include "engine/io/AssetErrors.h"
 #include "engine/io/Resources.h"
 
 namespace engine {
@@ -88,12 +90,18 @@ std::shared_ptr<Material> Material::FromJson(const Json& j, const std::string& f
         const std::string& key = it.key();
         const Json& v = it.value();
         if (!key.empty() && key[0] == '_') {
-            if (v.is_number()) {
+            // The shader's own properties have one type; a colour given as a number would draw black.
+            const bool colour = key == "_Color" || key == "_ColorDim" || key == "_ColorGradient" || key == "_RimColor";
+            const bool number = key == "_FlatRimSize" || key == "_GradientAmount";
+            if (v.is_number() && !colour) {
+                if (!std::isfinite(v.get<float>())) return fail("property \"" + key + "\": expected a number in the float range");
                 m->SetFloat(key, v.get<float>());
+            } else if (number) {
+                return fail("property \"" + key + "\": " + detail::ReadError("a number", v));
             } else {
                 Color c;
                 std::string err = FieldCodec<Color>::Read(c, v, noRefs);
-                if (!err.empty()) return fail("field \"" + key + "\": " + err);
+                if (!err.empty()) return fail("property \"" + key + "\": " + err);
                 m->SetColor(key, c);
             }
         } else if (key == "transparent" || key == "doubleSided" || key == "unlit") {
@@ -115,12 +123,13 @@ std::shared_ptr<Material> Material::Load(std::string_view path, std::string* err
     auto it = cache.find(path);
     if (it != cache.end()) return it->second;
     std::string loadError;
-    const Json* j = Resources::LoadJson(path, &loadError);
+    const std::string* file = nullptr;
+    const Json* j = Resources::LoadJson(path, &loadError, &file);
     if (!j) {
         if (error) *error = loadError.empty() ? "material \"" + std::string(path) + "\" not found" : loadError;
         return nullptr;
     }
-    std::shared_ptr<Material> m = FromJson(*j, "resources/" + std::string(path) + ".json", error);
+    std::shared_ptr<Material> m = FromJson(*j, *file, error);
     if (!m) return nullptr;
     m->name = std::string(path);
     cache.emplace(std::string(path), m);
@@ -128,6 +137,16 @@ std::shared_ptr<Material> Material::Load(std::string_view path, std::string* err
 }
 
 void Material::ClearCache() { Cache().clear(); }
+
+const std::shared_ptr<Material>& Material::Missing() {
+    static const std::shared_ptr<Material> missing = [] {
+        auto m = std::make_shared<Material>("missing");
+        m->unlit = true;
+        m->SetColor("_Color", Color(1, 0, 1, 1));
+        return m;
+    }();
+    return missing;
+}
 
 std::string FieldCodec<std::shared_ptr<Material>>::Read(std::shared_ptr<Material>& v, const Json& j,
                                                          LoadContext&) {
@@ -137,8 +156,15 @@ std::string FieldCodec<std::shared_ptr<Material>>::Read(std::shared_ptr<Material
         return {};
     }
     if (j.is_string()) {
-        v = Material::Load(j.get_ref<const std::string&>(), &error);
-        return v ? std::string() : error;
+        const std::string& path = j.get_ref<const std::string&>();
+        v = Material::Load(path, &error);
+        if (!v) {
+            // One lost material should not stop the game: it shows up loudly instead.
+            AssetErrors::ReportOnce("material:" + path, "material \"" + path + "\" cannot be used (" + error +
+                                                            "); drawn in magenta instead");
+            v = Material::Missing();
+        }
+        return {};
     }
     if (j.is_object()) {
         v = Material::FromJson(j, "inline material", &error);

@@ -47,6 +47,8 @@ public:
     /// The shared material of a resource path ("Materials/Grass"), cached; null with `error` when it fails.
     static std::shared_ptr<Material> Load(std::string_view path, std::string* error = nullptr);
     static void ClearCache();
+    /// The loud magenta stand-in drawn for a material that cannot be loaded. Shared: never edit it.
+    static const std::shared_ptr<Material>& Missing();
 
 private:
     struct Property {
@@ -61,6 +63,7 @@ private:
 };
 
 /// Material fields load from a resource path ("Materials/Grass") or an inline object of properties.
+/// A path that cannot be loaded is reported once and gives Material::Missing().
 template <>
 struct FieldCodec<std::shared_ptr<Material>> {
     static const char* Name() { return "material"; }

@@ -6,6 +6,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Log.h"
 #include "engine/core/MainLoop.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
@@ -84,8 +85,15 @@ void AudioManager::ApplyMusicMix() {
     if (srcBgmWave) srcBgmWave->volume = musicVolume_ * std::sin(a);
 }
 
-void AudioManager::WaveStarted() { waveTarget_ = true; }
-void AudioManager::WaveCleared() { waveTarget_ = false; }
+void AudioManager::WaveStarted() {
+    if (!waveTarget_) engine::Log::Debug("music turns to the wave loop at {:.3f}", engine::Time::time);
+    waveTarget_ = true;
+}
+
+void AudioManager::WaveCleared() {
+    if (waveTarget_) engine::Log::Debug("music turns back to the calm loop at {:.3f}", engine::Time::time);
+    waveTarget_ = false;
+}
 
 void AudioManager::Tap() { PlaySfx(tap, 0, 1); }
 

@@ -6,9 +6,12 @@
 #include <limits>
 
 #include "engine/core/Log.h"
+#include "engine/io/AssetErrors.h"
 #include "engine/io/StoredSettings.h"
 #include "game/data/DataManager.h"
 #include "game/flow/G.h"
+#include "game/hud/Toast.h"
+#include "game/hud/ToastManager.h"
 
 namespace game {
 
@@ -78,7 +81,16 @@ void DataCenter::Save() {
     }
     auto& settings = engine::StoredSettings::Get();
     settings.SetString(G::DATA_CENTER, d.ToJson());
-    settings.Save();
+    // The store logs why; the player hears of it once, and every later save tries again.
+    if (settings.Save()) {
+        saveFailureShown = false;
+        return;
+    }
+    if (saveFailureShown) return;
+    ToastManager::Prepare();
+    if (!ToastManager::curToast) return;
+    ToastManager::Show(kSaveFailedText, 3.0f);
+    saveFailureShown = true;
 }
 
 bool DataCenter::LoadItems(const std::string& text, std::string& error) {
@@ -102,7 +114,8 @@ bool DataCenter::LoadItems(const std::string& text, std::string& error) {
 void DataCenter::Load() {
     GameData data;
     std::string error = DataManager::GetInstance().TryReadObject("game_data", data);
-    if (!error.empty()) engine::Log::Error("{}", error);
+    // Without its levels and tree kinds there is no game to play: trees would drop nothing.
+    if (!error.empty()) engine::AssetErrors::Fatal(error);
     gd = std::move(data);
     gd.Init();
     if (error.empty())

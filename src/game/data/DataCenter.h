@@ -41,8 +41,11 @@ public:
     void AddMoney(int amount);
     void UseMoney(int amount);
 
-    /// Writes the items under "data_center" and flushes the stored settings.
+    /// Writes the items under "data_center" and flushes the stored settings. When that fails the
+    /// player is told once by a toast (again only after a save has worked in between).
     void Save();
+    static inline const std::string kSaveFailedText = "Progress cannot be saved";
+    bool saveFailureShown = false;
     /// Reads "game_data" and the stored items. A damaged stored text is kept aside under
     /// "data_center_damaged" and the items stay as they were in memory.
     void Load();

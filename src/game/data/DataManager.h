@@ -29,7 +29,8 @@ public:
         std::string text, error;
         if (!engine::Resources::LoadText(filename, text, &error))
             return "game data resource \"" + filename + "\" could not be read: " + error;
-        return ParseObject(text, filename, out);
+        const std::string file = engine::Resources::Find(filename, ".json");
+        return ParseObject(text, file.empty() ? filename : file, out);
     }
 
     /// Parses JSON text into a T; returns "" on success, else what was wrong and where.

@@ -6,6 +6,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/io/AssetErrors.h"
 #include "engine/io/Resources.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -87,7 +88,9 @@ void PlayerControl::OnStart() {
     itemsCollect.clear();
     rb = GetComponent<engine::Rigidbody>();
     // Carried stones are copies of this template: read it now rather than at the first pickup.
-    if (!bodystone.empty()) engine::Resources::LoadJson(bodystone);
+    std::string error;
+    if (!bodystone.empty() && !engine::Resources::LoadJson(bodystone, &error))
+        engine::AssetErrors::Fatal("template \"" + bodystone + "\" failed to load: " + error);
 
     canvas = engine::MainLoop::Current().Find("Canvas");
 
@@ -174,7 +177,16 @@ void PlayerControl::Move(float) {
     Run();
     // A whole frame's worth per physics step, as the character always moved.
     engine::Transform& t = transform();
-    t.SetPosition(t.position() + PlayerRules::MoveStep(t.forward(), m_fMoveSpeed, engine::Time::unscaledDeltaTime));
+    const engine::Vec3 step = PlayerRules::MoveStep(t.forward(), m_fMoveSpeed, engine::Time::unscaledDeltaTime);
+    engine::Rigidbody* body = rb.Get();
+    if (!body || body->isKinematic || !body->enabled()) {
+        t.SetPosition(t.position() + step);
+        return;
+    }
+    // Through the body, so the step meets the walls: a step put on the transform lands inside a wall
+    // and is left to the contact solver, which pushes out through the far side once the centre is past
+    // the middle of the wall.
+    body->SetVelocity(step / engine::Time::fixedDeltaTime);
 }
 
 void PlayerControl::Turn(engine::Vec2 dir) {
@@ -253,6 +265,7 @@ void PlayerControl::Death() {
     SetShown(bloodFx, true);
     isDie = true;
     isOver = true;
+    if (engine::Rigidbody* body = rb.Get()) body->SetVelocity(engine::Vec3(0, 0, 0));
     StartRoutine(DeathDelay(), "DeathDelay");
     engine::Camera* cam = engine::Camera::main();
     if (!cam) {
@@ -287,10 +300,12 @@ void PlayerControl::ShowReuslt() {
 void PlayerControl::Over() {
     Idle();
     isOver = true;
+    if (engine::Rigidbody* body = rb.Get()) body->SetVelocity(engine::Vec3(0, 0, 0));
 }
 
 void PlayerControl::RowingEscape(engine::Transform* escapeStartPos, engine::Transform* escapeEndPos) {
     isOver = true;
+    if (engine::Rigidbody* body = rb.Get()) body->SetVelocity(engine::Vec3(0, 0, 0));
     if (engine::Transform* holder = collectWood.Get()) holder->gameObject().SetActive(false);
     engine::Camera* cam = engine::Camera::main();
     if (escapeStartPos && cam) {

@@ -17,7 +17,8 @@ void ObjectPool::Init(const std::string& name, engine::Transform* parentTransfor
 
 void ObjectPool::SetPrefab(const std::string& path) {
     prefab = path;
-    // A missing template is kept as such by the cache and reported at the first copy, as before.
+    // A missing template is kept as such by the cache and reported at the first copy, as before:
+    // some pools serve kinds a level may never use.
     engine::Resources::LoadJson(prefab);
 }
 

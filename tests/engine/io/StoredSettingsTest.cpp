@@ -255,6 +255,7 @@ struct DamageCase {
     std::string text;
     std::string reported;  // part of the error line besides the path
 };
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 class StoredSettingsDamageTest : public StoredSettingsTest, public ::testing::WithParamInterface<DamageCase> {};
 
@@ -288,18 +289,75 @@ TEST_P(StoredSettingsDamageTest, DamagedFileIsKeptAsideReportedAndReplacedByTheN
 INSTANTIATE_TEST_SUITE_P(
     Files, StoredSettingsDamageTest,
     ::testing::Values(
-        DamageCase{"Garbage", "garbage", "settings.json:1:1: syntax error"},
-        DamageCase{"Truncated", "{\"Level\": 3,\n \"Audio\": ", "settings.json:2:11: syntax error"},
-        DamageCase{"TrailingJunk", "{\"Level\": 3}\n\n  x", "settings.json:3:3: syntax error"},
+        DamageCase{"Garbage", "garbage", "settings.json:1:1: malformed JSON: syntax error"},
+        DamageCase{"Truncated", "{\"Level\": 3,\n \"Audio\": ", "settings.json:2:11: malformed JSON: syntax error"},
+        DamageCase{"TrailingJunk", "{\"Level\": 3}\n\n  x", "settings.json:3:3: malformed JSON: syntax error"},
         DamageCase{"Empty", "", "settings.json:1:1:"},
         DamageCase{"Array", "[1, 2]", "array"},
         DamageCase{"Number", "42", "number"},
-        DamageCase{"BooleanValue", R"({"Level": 3, "Audio": true})", "\"Audio\""},
-        DamageCase{"NullValue", R"({"Level": null})", "\"Level\""},
-        DamageCase{"NestedObject", R"({"Level": {"n": 3}})", "\"Level\""},
-        DamageCase{"IntTooBig", R"({"Level": 4294967296})", "\"Level\""},
-        DamageCase{"FloatTooBig", R"({"Level": 1e300})", "\"Level\""}),
+        DamageCase{"NumberBeyondADouble", "{\"Level\": 3,\n \"Audio\": 1e309}", "settings.json:2:11: malformed JSON: number 1e309 is out of range"},
+        DamageCase{"NestedTooDeep", std::string(50000, '[') + std::string(50000, ']'), "nested deeper than"}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+struct OddValueCase {
+    const char* name;
+    std::string value;  // JSON text stored under "Audio"
+};
+void PrintTo(const OddValueCase& c, std::ostream* os) { *os << c.name; }
+
+class StoredSettingsOddValueTest : public StoredSettingsTest, public ::testing::WithParamInterface<OddValueCase> {};
+
+TEST_P(StoredSettingsOddValueTest, OnlyTheOddKeyFallsBackAndItsValueStaysUntilSet) {
+    const OddValueCase& c = GetParam();
+    const std::string text = R"({"Level": 7, "data_center": "{\"keys\":[\"Money\"],\"values\":[250]}", "Audio": )" +
+                             c.value + "}";
+    WriteText(file_, text);
+    const int warnings = Log::WarningCount();
+
+    StoredSettings store;
+    EXPECT_TRUE(store.Open(file_));
+    EXPECT_EQ(store.GetInt("Level"), 7);
+    EXPECT_EQ(store.GetString("data_center"), R"({"keys":["Money"],"values":[250]})");
+    EXPECT_EQ(store.GetInt("Audio", 1), 1);
+    EXPECT_FALSE(store.Has("Audio"));
+    EXPECT_EQ(Log::WarningCount(), warnings + 1);
+    EXPECT_NE(Log::LastProblem().find(file_), std::string::npos) << Log::LastProblem();
+    EXPECT_NE(Log::LastProblem().find("\"Audio\""), std::string::npos) << Log::LastProblem();
+    EXPECT_TRUE(Listing(fs::path(file_).parent_path(), ".damaged").empty());
+
+    // Saving other keys writes the odd value back as it was read.
+    store.SetInt("Level", 8);
+    ASSERT_TRUE(store.Save());
+    const auto saved = nlohmann::json::parse(ReadText(file_));
+    EXPECT_EQ(saved["Audio"], nlohmann::json::parse(c.value));
+    EXPECT_EQ(saved["Level"], 8);
+
+    store.SetInt("Audio", 0);
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(Reopen().GetInt("Audio", 1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, StoredSettingsOddValueTest,
+    ::testing::Values(OddValueCase{"Boolean", "true"}, OddValueCase{"Null", "null"},
+                      OddValueCase{"Object", R"({"n": [1, 2]})"}, OddValueCase{"IntBeyondInt", "4294967296"},
+                      OddValueCase{"NegativeBeyondInt", "-2147483649"}, OddValueCase{"FloatBeyondFloat", "1e300"}),
+    [](const ::testing::TestParamInfo<OddValueCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StoredSettingsTest, DeletingAnOddKeyDropsItFromTheFile) {
+    WriteText(file_, R"({"Level": 2, "Haptics": [1], "Audio": false})");
+    StoredSettings store;
+    ASSERT_TRUE(store.Open(file_));
+    store.Delete("Haptics");
+    ASSERT_TRUE(store.Save());
+    const auto saved = nlohmann::json::parse(ReadText(file_));
+    EXPECT_FALSE(saved.contains("Haptics"));
+    EXPECT_EQ(saved["Audio"], false);
+    EXPECT_EQ(saved["Level"], 2);
+    store.DeleteAll();
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(nlohmann::json::parse(ReadText(file_)), nlohmann::json::object());
+}
 
 TEST_F(StoredSettingsTest, EachDamagedFileGetsItsOwnName) {
     for (const char* text : {"one", "two", "three"}) {

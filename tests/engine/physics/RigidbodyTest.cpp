@@ -249,5 +249,38 @@ TEST_F(RigidbodyTest, DynamicBodyMovedByGameCodeJumpsThere) {
     EXPECT_NEAR(o->transform().position().x, -5 + 2 * kStep, 1e-3f);
 }
 
+// A body driven fast at a thin wall: a swept body stops at it, and a body kept at its height is never
+// lifted or sunk by what it meets.
+TEST_F(RigidbodyTest, ContinuousBodiesStopAtThinWallsAndFrozenHeightsHold) {
+    Ground();
+    SceneObject* wall = Object("Wall", Vec3(0, 1, 5));
+    Box(wall, Vec3(20, 2, 0.3f));
+    struct Case {
+        const char* name;
+        bool continuous;
+        float speed;  // units per second; a step is a fiftieth of it
+        bool passes;
+    };
+    for (const Case& c : {Case{"slow", false, 5, false}, Case{"fast swept", true, 150, false},
+                          Case{"fast unswept", false, 150, true}}) {
+        SceneObject* o = Object(c.name, Vec3(0, 0, 0));
+        BoxCollider* box = Box(o, Vec3(0.6f, 1.4f, 0.5f));
+        box->center = Vec3(0, 0.8f, 0);
+        Rigidbody* rb = Body(o, false, false);
+        rb->freezeRotation = true;
+        rb->freezePositionY = true;
+        rb->continuous = c.continuous;
+        world.Frame();
+        const float speed = c.speed;
+        OnStep(o, [rb, speed](StepHook&) { rb->SetVelocity(Vec3(0, 0.3f, speed)); });
+        world.Simulate(1.0);
+        const Vec3 p = o->transform().position();
+        EXPECT_EQ(p.z > 5, c.passes) << c.name << " ended at z " << p.z;
+        EXPECT_NEAR(p.y, 0, 1e-4f) << c.name;
+        world.loop().Destroy(o);
+        world.Frame();
+    }
+}
+
 }  // namespace
 }  // namespace engine::test

@@ -17,6 +17,7 @@ struct MoverCase {
     Motion motion;
     Vec3 start;
 };
+void PrintTo(const MoverCase& c, std::ostream* os) { *os << c.name; }
 
 class TriggerMotionTest : public PhysicsTest, public ::testing::WithParamInterface<MoverCase> {};
 
@@ -174,6 +175,7 @@ struct PairCase {
     bool otherIsTrigger;
     bool reports;
 };
+void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
 
 class TriggerPairTest : public PhysicsTest, public ::testing::WithParamInterface<PairCase> {};
 
@@ -200,6 +202,10 @@ INSTANTIATE_TEST_SUITE_P(Pairs, TriggerPairTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 enum class Removal { Deactivate, DisableCollider, DestroyObject, DestroyCollider };
+void PrintTo(Removal r, std::ostream* os) {
+    constexpr const char* kNames[] = {"Deactivate", "DisableCollider", "DestroyObject", "DestroyCollider"};
+    *os << kNames[static_cast<int>(r)];
+}
 class TriggerRemovalTest : public PhysicsTest, public ::testing::WithParamInterface<Removal> {};
 
 // Taking a collider out of the simulation ends its contacts silently.
@@ -236,7 +242,8 @@ TEST_P(TriggerRemovalTest, RemovedColliderGetsNoExit) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, TriggerRemovalTest,
                          ::testing::Values(Removal::Deactivate, Removal::DisableCollider, Removal::DestroyObject,
-                                           Removal::DestroyCollider));
+                                           Removal::DestroyCollider),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 // A callback that destroys or deactivates things: nothing later in the same step sees them.
 TEST_F(PhysicsTest, CallbacksNeverSeeWhatAnEarlierCallbackRemoved) {

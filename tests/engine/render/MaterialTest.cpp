@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/io/AssetErrors.h"
 #include "engine/io/Resources.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -137,14 +139,23 @@ TEST_F(MaterialFiles, EachRendererGetsItsOwnInstanceOnRequest) {
     EXPECT_EQ(world.loop().GetSystem<RenderSystem>().renderers().size(), 2u) << "inactive renderers are not drawn";
 }
 
-TEST_F(MaterialFiles, SceneLoadingReportsABadMaterial) {
+TEST_F(MaterialFiles, AMissingMaterialIsSaidOnceAndDrawnInMagenta) {
     test::TestWorld world;
+    AssetErrors::Reset();
+    const int errors = Log::ErrorCount();
     LoadResult r = world.LoadJson(R"({"objects": [
-        {"name": "a", "components": [{"type": "MeshRenderer", "mesh": "box", "material": "Materials/Nope"}]}
+        {"name": "a", "components": [{"type": "MeshRenderer", "mesh": "box", "material": "Materials/Nope"}]},
+        {"name": "b", "components": [{"type": "MeshRenderer", "mesh": "box", "material": "Materials/Nope"}]}
     ]})");
-    ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.Message().find("Materials/Nope"), std::string::npos) << r.Message();
-    EXPECT_NE(r.Message().find("material"), std::string::npos) << r.Message();
+    ASSERT_TRUE(r.ok()) << r.Message();
+    EXPECT_EQ(Log::ErrorCount(), errors + 1);
+    EXPECT_NE(Log::LastProblem().find("Materials/Nope"), std::string::npos) << Log::LastProblem();
+    for (const char* name : {"a", "b"}) {
+        const Material* m = world.loop().Find(name)->GetComponent<MeshRenderer>()->drawMaterial();
+        EXPECT_EQ(m, Material::Missing().get());
+    }
+    EXPECT_TRUE(Material::Missing()->unlit);
+    EXPECT_EQ(Material::Missing()->GetColor("_Color"), Color(1, 0, 1, 1));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/core/Log.h"
+#include "engine/io/AssetErrors.h"
 #include "engine/io/Resources.h"
 #include "engine/io/StoredSettings.h"
 #include "game/data/DataCenter.h"
@@ -191,7 +192,7 @@ TEST_F(DataCenterTest, GameDataTheGameCannotPlayWithIsReported) {
     engine::Resources::ClearCache();
 }
 
-TEST_F(DataCenterTest, MalformedGameDataIsReportedAndTheGameGoesOn) {
+TEST_F(DataCenterTest, MalformedOrMissingGameDataEndsTheRunNamingTheFile) {
     const std::filesystem::path assets = dir_ / "assets";
     std::filesystem::create_directories(assets / "resources");
     std::ofstream(assets / "resources" / "game_data.json") << "{\"levels\": [{\"id\": 1},,]}";
@@ -199,19 +200,23 @@ TEST_F(DataCenterTest, MalformedGameDataIsReportedAndTheGameGoesOn) {
     engine::Resources::SetRoot(assets.string());
     engine::Resources::ClearCache();
 
+    engine::AssetErrors::Reset();
     DataCenter dc;
-    const int errorsBefore = engine::Log::ErrorCount();
     dc.Load();
-    EXPECT_EQ(engine::Log::ErrorCount(), errorsBefore + 1);
-    EXPECT_NE(engine::Log::LastProblem().find("game_data"), std::string::npos) << engine::Log::LastProblem();
     EXPECT_TRUE(dc.gd.levels.empty());
+    ASSERT_TRUE(engine::AssetErrors::HasFatal());
+    EXPECT_NE(engine::AssetErrors::FirstFatal().find("game_data.json:1:23: malformed JSON"), std::string::npos)
+        << engine::AssetErrors::FirstFatal();
 
+    engine::AssetErrors::Reset();
     std::filesystem::remove(assets / "resources" / "game_data.json");
     engine::Resources::ClearCache();
     dc.Load();
-    EXPECT_EQ(engine::Log::ErrorCount(), errorsBefore + 2);
-    EXPECT_NE(engine::Log::LastProblem().find("game_data"), std::string::npos) << engine::Log::LastProblem();
+    ASSERT_TRUE(engine::AssetErrors::HasFatal());
+    EXPECT_NE(engine::AssetErrors::FirstFatal().find("\"game_data\" could not be read"), std::string::npos)
+        << engine::AssetErrors::FirstFatal();
 
+    engine::AssetErrors::Reset();
     engine::Resources::SetRoot(oldRoot);
     engine::Resources::ClearCache();
 }

@@ -131,6 +131,8 @@ struct EndCase {
     int extraReports;
 };
 
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
 class LevelStillEnds : public ::testing::TestWithParam<EndCase> {};
 
 }  // namespace

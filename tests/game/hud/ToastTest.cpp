@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/Log.h"
+#include "engine/io/StoredSettings.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
+#include "game/data/DataCenter.h"
+#include "game/flow/G.h"
 #include "game/hud/Toast.h"
 #include "game/hud/ToastManager.h"
 #include "support/TestWorld.h"
@@ -76,4 +85,43 @@ TEST(Toast, FoundAgainAfterTheCanvasIsGone) {
     game::ToastManager::Show("two", 0.1f);
     EXPECT_TRUE(fresh.toastObj->activeSelf());
     EXPECT_EQ(fresh.toast->toastText->text, "two");
+}
+
+TEST(Toast, AStoreThatCannotBeSavedIsToldOnceAndRetriedAtEverySave) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / ("toast_save_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // A file where the settings folder should be: no save can succeed, whoever runs the test.
+    std::ofstream(dir / "blocked") << "x";
+    const fs::path file = dir / "blocked" / "settings.json";
+    auto& settings = engine::StoredSettings::Get();
+    settings.ResetForTests();
+    settings.Open(file.string());
+
+    ToastScene s;
+    game::DataCenter dc;
+    dc.AddMoney(40);
+    const int errors = engine::Log::ErrorCount();
+    dc.Save();
+    EXPECT_GT(engine::Log::ErrorCount(), errors);
+    EXPECT_TRUE(s.toastObj->activeSelf());
+    EXPECT_EQ(s.toast->toastText->text, game::DataCenter::kSaveFailedText);
+    s.world.Simulate(4);
+    EXPECT_FALSE(s.toastObj->activeSelf());
+
+    const int errorsAfterFirst = engine::Log::ErrorCount();
+    dc.AddMoney(2);
+    dc.Save();
+    EXPECT_GT(engine::Log::ErrorCount(), errorsAfterFirst);  // tried again
+    EXPECT_FALSE(s.toastObj->activeSelf());                   // but not told again
+
+    fs::remove(dir / "blocked");
+    dc.Save();
+    EXPECT_FALSE(s.toastObj->activeSelf());
+    settings.ResetForTests();
+    ASSERT_TRUE(settings.Open(file.string()));
+    EXPECT_EQ(settings.GetString(game::G::DATA_CENTER), R"({"keys":["Money"],"values":[42]})");
+    settings.ResetForTests();
+    fs::remove_all(dir);
 }

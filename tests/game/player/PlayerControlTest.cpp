@@ -146,7 +146,7 @@ TEST(PlayerControl, EachPhysicsStepMovesAFrameWorthWhateverTheStrength) {
         EXPECT_GT(counter->steps, 0);
         EXPECT_NEAR(glm::length(moved), expected, 1e-3f) << c.fps << " fps, strength " << c.strength;
         EXPECT_NEAR(glm::dot(glm::normalize(moved), facing), 1.0f, 1e-4f) << "along the facing";
-        EXPECT_NEAR(moved.y, 0, 1e-5f);
+        EXPECT_NEAR(moved.y, 0, 1e-4f) << "the body holds its height";
         EXPECT_NEAR(glm::dot(p->transform().forward(), facing), 1.0f, 1e-5f) << "a (0, 0) direction does not turn";
         EXPECT_EQ(p->status, game::PlayerStatus::Run);
         EXPECT_FALSE(p->isStopMoveAtk);
