@@ -166,9 +166,12 @@ test('the page loads, draws its first frame soon and fills the screen', async ()
 
 test('a tap on PLAY starts the level and a drag walks the character', async () => {
   const before = await waitFor((s) => s.scene === 'PlayScene' && s.phase !== undefined, 'the play scene');
+  // Browsers hold sound back until a gesture: the first touch lets it play.
+  assert.strictEqual(await page.evaluate(() => Module.audioState()), 'suspended');
   const play = await button('GameManager.GameStart');
   await tap(play.x, play.y);
   await waitFor((s) => s.phase >= 1, 'the level after the tap on PLAY');
+  assert.strictEqual(await page.evaluate(() => Module.audioState()), 'running');
   const from = await state();
   // The first touch on the ground takes control (the level begins to play) and walks.
   await drag(WIDTH / 2, HEIGHT * 0.6, 0, -80, 1.0);
@@ -196,6 +199,24 @@ test('the level plays smoothly at phone size', async () => {
   assert.ok(fps >= 55, `${fps.toFixed(1)} frames per second`);
 });
 
+test('a hidden tab stands still and stores what the game holds', async () => {
+  await page.evaluate((k) => localStorage.removeItem(k), KEY);
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  await page.waitForTimeout(200);
+  const f0 = await page.evaluate(() => Module.frames);
+  await page.waitForTimeout(1000);
+  assert.strictEqual(await page.evaluate(() => Module.frames), f0, 'frames went on while hidden');
+  assert.ok(await page.evaluate((k) => localStorage.getItem(k), KEY), 'nothing stored on hiding');
+  await setHidden(false);
+  await page.waitForTimeout(500);
+  assert.ok(await page.evaluate(() => Module.frames) > f0, 'the game did not come back');
+});
+
 test('a reload keeps the money and level', async () => {
   // Hiding the page stores what the game holds, as a phone does when the player leaves.
   await page.evaluate(() => { Module.ccall('timberhold_save', null, [], []); });
@@ -214,6 +235,17 @@ test('a damaged stored value is set aside and the game still starts', async () =
   const keys = await page.evaluate(() => Object.keys(localStorage));
   assert.ok(keys.some((k) => k.startsWith(KEY + '.damaged-')), `kept: ${keys.join(', ')}`);
   assert.ok(messages.some((m) => m.includes('is damaged')), 'no report of the damaged value');
+});
+
+test('a lost display offers a reload and keeps what was stored', async () => {
+  await load();
+  await page.evaluate((k) => localStorage.removeItem(k), KEY);
+  await page.evaluate(() => document.getElementById('canvas').getContext('webgl2')
+    .getExtension('WEBGL_lose_context').loseContext());
+  await page.waitForFunction(() => document.body.dataset.state !== 'running', null, { timeout: 10000 });
+  assert.strictEqual(await page.evaluate(() => getComputedStyle(document.getElementById('lost')).display), 'flex');
+  assert.ok(await page.evaluate((k) => localStorage.getItem(k), KEY), 'nothing stored when the display was lost');
+  await load();
 });
 
 test('a replay in the page draws the same picture as the desktop golden', async () => {

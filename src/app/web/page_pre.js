@@ -27,6 +27,15 @@ Module['printErr'] = function (text) { console.warn(text); };
     window.addEventListener(type, resume, { capture: true, passive: true });
   });
   Module['resumeAudio'] = resume;
+  // 'running' once sound plays, 'suspended' before the first gesture, 'none' without an OpenAL context.
+  Module['audioState'] = function () {
+    if (typeof AL === 'undefined' || !AL.contexts) return 'none';
+    for (var id in AL.contexts) {
+      var c = AL.contexts[id];
+      if (c && c.audioCtx) return c.audioCtx.state;
+    }
+    return 'none';
+  };
 })();
 // A replay (?script=NAME.jsonl, see web_main.cpp) fetches its input script into the page's files first.
 Module['preRun'] = Module['preRun'] || [];
