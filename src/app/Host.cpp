@@ -1,11 +1,14 @@
 #include "app/Host.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainLoop.h"
 #include "engine/core/Random.h"
@@ -23,6 +26,7 @@
 #endif
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
+#include "game/hud/DebugPanel.h"
 #include "app/ButtonFinder.h"
 #include "app/InputScript.h"
 #ifdef __EMSCRIPTEN__
@@ -78,6 +82,38 @@ bool ParseScreenshots(const std::vector<std::string>& shotArgs, std::vector<Scre
     return true;
 }
 
+bool ParseSeconds(const std::string& text, double& seconds, std::string& error) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || !end || *end != '\0' || !std::isfinite(v) || !(v > 0)) {
+        error = "--seconds must be a number above 0, got \"" + text + "\"";
+        return false;
+    }
+    seconds = v;
+    return true;
+}
+
+bool ParseFrames(const std::string& text, int64_t& frames, std::string& error) {
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || !end || *end != '\0' || errno == ERANGE || v <= 0) {
+        error = "--frames must be a whole number above 0, got \"" + text + "\"";
+        return false;
+    }
+    frames = v;
+    return true;
+}
+
+bool CheckInputFile(const std::string& path, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = "--input " + path + " is a folder; give an input script (JSON lines) or a recording";
+        return false;
+    }
+    return true;
+}
+
 namespace {
 /// A scene, template or game data the game needs failed to load: say so in one line and stop.
 int ReportBrokenAssets() {
@@ -112,6 +148,7 @@ struct HostRun::State {
     std::unique_ptr<WallClock> wall;
     int64_t frame = 0;
     int exitCode = kExitDone;
+    std::vector<double> frameMs;  // --stats: wall time of each drawn frame
 };
 
 HostRun::HostRun(const HostOptions& options) : s_(std::make_unique<State>(options)) {}
@@ -126,6 +163,7 @@ int HostRun::Start() {
         return kExitUsage;
     }
     Log::SetLevel(level);
+    game::DebugPanel::allowed = o.debug;
     if (o.bot) {
         std::fprintf(stderr, "timberhold: the built-in bot is not part of this build yet; play with --input\n");
         return kExitUsage;
@@ -206,6 +244,8 @@ int HostRun::Start() {
     SceneLoader::Install();
     s.render = &s.loop->GetSystem<RenderSystem>();
     s.render->SetPlatform(s.platform);
+    // A window is played by a person: it gets the speakers. Headless runs keep the silent device.
+    if (s.window) s.loop->GetSystem<AudioSystem>().UseOpenAl();
     {
         LoadResult r = SceneLoader::LoadScene(*s.loop, o.scene);
         if (!r.ok()) {
@@ -246,6 +286,8 @@ bool HostRun::Step() {
     Screen::width = s.platform->width();
     Screen::height = s.platform->height();
     float delta = o.headless || o.nominalFrames ? s.dt : s.wall->NextDelta();
+    // Timed after the window's pacing sleep: what the frame itself costs.
+    const auto frameStart = std::chrono::steady_clock::now();
     if (s.recorded.variableFps && static_cast<size_t>(f) < s.recorded.frameTimes.size())
         delta = s.recorded.frameTimes[static_cast<size_t>(f)];
     for (const RecordedSession::SizeChange& c : s.recorded.sizes)
@@ -277,6 +319,8 @@ bool HostRun::Step() {
         }
     }
     s.platform->Present();
+    if (o.stats)
+        s.frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart).count());
     return true;
 }
 
@@ -289,8 +333,25 @@ std::string HostRun::SampleState() {
 
 void HostRun::ResetClock() { s_->wall = std::make_unique<WallClock>(kPaceFrames ? static_cast<float>(s_->o.fps) : 0.0f); }
 
+namespace {
+void PrintFrameStats(std::vector<double> ms) {
+    double sum = 0;
+    for (double v : ms) sum += v;
+    std::sort(ms.begin(), ms.end());
+    const size_t n = ms.size();
+    // The 99th percentile by nearest rank.
+    const double p99 = n ? ms[std::min(n - 1, static_cast<size_t>(std::ceil(0.99 * static_cast<double>(n))) - 1)] : 0;
+    std::printf("FIGURE frames %zu\n", n);
+    std::printf("FIGURE frame_ms_mean %.3f\n", n ? sum / static_cast<double>(n) : 0.0);
+    std::printf("FIGURE frame_ms_p99 %.3f\n", p99);
+    std::printf("FIGURE frame_ms_worst %.3f\n", n ? ms.back() : 0.0);
+    std::fflush(stdout);
+}
+}  // namespace
+
 int HostRun::Finish() {
     State& s = *s_;
+    if (s.o.stats) PrintFrameStats(s.frameMs);
     // A failed screenshot or asset ends the run at once, keeping what was stored as it was.
     if (s.exitCode != kExitDone) return s.exitCode;
     for (; s.nextShot < s.shots.size(); ++s.nextShot)

@@ -43,5 +43,11 @@ int RunHost(const HostOptions& options);
 
 bool ParseSize(const std::string& text, int& width, int& height, std::string& error);
 bool ParseScreenshots(const std::vector<std::string>& shotArgs, std::vector<Screenshot>& out, std::string& error);
+/// --seconds: a finite number above 0.
+bool ParseSeconds(const std::string& text, double& seconds, std::string& error);
+/// --frames: a whole number above 0.
+bool ParseFrames(const std::string& text, int64_t& frames, std::string& error);
+/// --input: a file that can be read (a folder would be an empty script).
+bool CheckInputFile(const std::string& path, std::string& error);
 
 }  // namespace app

@@ -30,6 +30,8 @@ struct HostOptions {
     int level = 0;  ///< --level: the stored level to play; 0 keeps the stored one (or a recording's)
     bool bot = false;
     bool nominalFrames = false;  ///< a window's frames each advance one 1/fps step, as headless ones do (replays)
+    bool debug = false;  ///< --debug: the settings' test panel opens
+    bool stats = false;  ///< --stats: frame-time figures at exit
     std::vector<Screenshot> screenshots;
     std::string logLevel = "info";
 };

@@ -1,9 +1,11 @@
 #include "app/StateSampler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "engine/core/MainLoop.h"
+#include "engine/io/StoredSettings.h"
 #include "game/beasts/BeastBase.h"
 #include "game/flow/G.h"
 #include "game/flow/GameManager.h"
@@ -23,7 +25,10 @@ nlohmann::json StateSampler::Sample(engine::MainLoop& loop) {
     s["scene"] = loop.sceneName();
     s["money"] = G::dc.GetMoney();
     GameManager* gm = GameManager::instance.Get();
-    if (gm) {
+    if (gm && !gm->runtime().started) {
+        // The scene has just been made: its manager reads the stored level when it starts, later in the frame.
+        s["level"] = std::max(1, engine::StoredSettings::Get().GetInt(G::LEVEL, 1));
+    } else if (gm) {
         s["phase"] = static_cast<int>(gm->gp);
         s["level"] = gm->curLevel;
         s["section"] = gm->datalevel;

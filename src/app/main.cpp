@@ -11,8 +11,10 @@ int main(int argc, char** argv) {
     CLI::App cli{"Timberhold"};
     cli.add_flag("--headless", o.headless, "run without a window");
     auto* fps = cli.add_option("--fps", o.fps, "frames per second (a window paces itself to it)")->check(CLI::Range(1, 1000));
-    auto* seconds = cli.add_option("--seconds", o.seconds, "game seconds to run")->check(CLI::PositiveNumber);
-    auto* frames = cli.add_option("--frames", o.frames, "frames to run")->check(CLI::PositiveNumber);
+    // Read as text: the library's own range message prints the largest double in full.
+    std::string secondsText, framesText;
+    auto* seconds = cli.add_option("--seconds", secondsText, "game seconds to run (a number above 0)");
+    auto* frames = cli.add_option("--frames", framesText, "frames to run (a whole number above 0)");
     auto* seed = cli.add_option("--seed", o.seed, "random seed");
     std::string size;
     cli.add_option("--size", size, "window or picture size WxH");
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
     cli.add_option("--input", o.inputFile, "input script (JSON lines), a recording too");
     cli.add_option("--record", o.recordFile, "write every input and frame time to FILE, to replay with --input");
     cli.add_flag("--bot", o.bot, "let the built-in bot play");
+    cli.add_flag("--debug", o.debug, "let the settings' Tests button open the test panel (it hands out money)");
+    cli.add_flag("--stats", o.stats, "print frame-time figures at exit (FIGURE name value lines)");
     cli.add_option("--state", o.stateFile, "write the state stream to FILE or - for stdout");
     std::vector<std::string> shots;
     cli.add_option("--screenshot", shots, "FILE@SECONDS: write a PNG at that game time (repeatable)");
@@ -35,11 +39,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "timberhold: %s (see --help)\n", e.what());
         return app::kExitUsage;
     }
+    std::string error;
+    if (seconds->count() > 0 && !app::ParseSeconds(secondsText, o.seconds, error)) {
+        std::fprintf(stderr, "timberhold: %s\n", error.c_str());
+        return app::kExitUsage;
+    }
+    if (frames->count() > 0 && !app::ParseFrames(framesText, o.frames, error)) {
+        std::fprintf(stderr, "timberhold: %s\n", error.c_str());
+        return app::kExitUsage;
+    }
+    if (!o.inputFile.empty() && !app::CheckInputFile(o.inputFile, error)) {
+        std::fprintf(stderr, "timberhold: %s\n", error.c_str());
+        return app::kExitUsage;
+    }
     o.timeLimitGiven = seconds->count() > 0 || frames->count() > 0;
     o.seedGiven = seed->count() > 0;
     o.fpsGiven = fps->count() > 0;
     o.sceneGiven = scene->count() > 0;
-    std::string error;
     if (!app::ParseSize(size, o.width, o.height, error) || !app::ParseScreenshots(shots, o.screenshots, error)) {
         std::fprintf(stderr, "timberhold: %s\n", error.c_str());
         return app::kExitUsage;

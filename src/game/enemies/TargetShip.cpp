@@ -10,6 +10,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/ui/Text.h"
 #include "game/flow/GameManager.h"
+#include "game/hud/PlayUI.h"
+#include "game/hud/ScreenEdgeTips.h"
 #include "game/player/PlayerControl.h"
 
 namespace game {
@@ -75,6 +77,21 @@ void TargetShip::GameStart() {
     SetShown(canvas, true);
     // The loading mark belongs with the counter: it goes when the counter goes.
     SetShown(loadctionFx, true);
+    // The HUD's tip leads the character back to the ship from anywhere on the island.
+    if (ScreenEdgeTips* tip = Tip()) {
+        PlayerControl* p = player.Get();
+        if (!p)
+            if (engine::SceneObject* o = engine::MainLoop::Current().FindWithTag("Player")) p = o->GetComponent<PlayerControl>();
+        tip->fromHero = p ? &p->gameObject() : nullptr;
+        tip->toHero = &gameObject();
+        tip->gameObject().SetActive(p != nullptr);
+    }
+}
+
+ScreenEdgeTips* TargetShip::Tip() const {
+    const GameManager* gm = GameManager::instance.Get();
+    const PlayUI* ui = gm ? gm->playUI.Get() : nullptr;
+    return ui ? ui->shipTip.Get() : nullptr;
 }
 
 void TargetShip::OnTriggerStay(engine::Collider& other) {
@@ -133,6 +150,7 @@ void TargetShip::HideCanvas() {
 
 void TargetShip::GameSuccess() {
     HideCanvas();
+    if (ScreenEdgeTips* tip = Tip()) tip->gameObject().SetActive(false);
     SetShown(targetFx, true);
     SetShown(ship, false);
     PlayerControl* p = player.Get();

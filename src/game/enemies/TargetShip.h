@@ -13,6 +13,7 @@ class Transform;
 namespace game {
 
 class PlayerControl;
+class ScreenEdgeTips;
 
 /// The boat at the shore: stocked with the level's wood in visible stages, then the character rows
 /// away on it and the level is won.
@@ -62,6 +63,8 @@ public:
 
 private:
     void InitShip();
+    /// The HUD's ship tip, when there is a HUD.
+    ScreenEdgeTips* Tip() const;
     void UpgradeShip();
     engine::Routine HideCurrentUpgradeFx(engine::Ref<engine::SceneObject> fx, float delay);
 };

@@ -1,5 +1,6 @@
 #include "game/hud/DebugPanel.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "game/data/AudioManager.h"
@@ -14,6 +15,10 @@ ENGINE_REGISTER_COMPONENT(DebugPanel) {
 
 void DebugPanel::Open() {
     if (AudioManager::instance) AudioManager::instance->Tap();
+    if (!allowed) {
+        engine::Log::Info("the test panel opens only when the game runs with --debug");
+        return;
+    }
     if (panel) panel->SetActive(true);
 }
 

@@ -11,6 +11,8 @@ namespace game {
 class DebugPanel : public engine::Component {
     ENGINE_COMPONENT(DebugPanel, engine::Component)
 public:
+    /// The panel hands out money: it opens only in a run started with --debug.
+    static inline bool allowed = false;
     engine::Ref<engine::SceneObject> panel;
 
     void Open();

@@ -14,6 +14,7 @@
 #include "game/hud/AttackRageProgress.h"
 #include "game/hud/EnermyProgress.h"
 #include "game/hud/EnermySpawnerUI.h"
+#include "game/hud/ScreenEdgeTips.h"
 #include "game/hud/ToastManager.h"
 
 namespace game {
@@ -28,6 +29,7 @@ ENGINE_REGISTER_COMPONENT(PlayUI) {
     b.Field("progress", &PlayUI::progress);
     b.Field("attackRage", &PlayUI::attackRage);
     b.Field("SpawnerUI", &PlayUI::SpawnerUI);
+    b.Field("shipTip", &PlayUI::shipTip);
     b.Field("chooesTower", &PlayUI::chooesTower);
     b.Field("guide", &PlayUI::guide);
     b.Field("rageTarget", &PlayUI::rageTarget);

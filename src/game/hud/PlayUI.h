@@ -18,6 +18,7 @@ namespace game {
 class AttackRageProgress;
 class EnermyProgress;
 class EnermySpawnerUI;
+class ScreenEdgeTips;
 
 /// The play HUD. Passive: every change on screen comes from an operation another part calls.
 class PlayUI : public engine::Component {
@@ -40,6 +41,8 @@ public:
     engine::Ref<engine::Text> stoneText;
     engine::Ref<engine::Animator> woodanimator;
     engine::Ref<engine::Animator> stoneanimator;
+    /// Points at the level's ship with its distance; hidden until a ship takes it.
+    engine::Ref<ScreenEdgeTips> shipTip;
 
     /// Money (short form) and "Level " + curLevel.
     void UpdateUI(int curLevel);

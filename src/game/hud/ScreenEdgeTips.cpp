@@ -9,6 +9,8 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectTransformUtility.h"
 #include "engine/ui/Text.h"
@@ -22,10 +24,13 @@ ENGINE_REGISTER_COMPONENT(ScreenEdgeTips) {
     b.Field("fromHero", &ScreenEdgeTips::fromHero);
     b.Field("toHero", &ScreenEdgeTips::toHero);
     b.Field("uicamera", &ScreenEdgeTips::uicamera);
+    b.Field("hideOverTarget", &ScreenEdgeTips::hideOverTarget);
 }
 
 void ScreenEdgeTips::OnStart() {
-    const float h = prefabWidth * 0.5f;
+    // The width is in canvas units; the frame is in screen pixels.
+    const engine::Canvas* canvas = GetComponentInParent<engine::Canvas>();
+    const float h = prefabWidth * 0.5f * (canvas && canvas->isScreenSpace() ? canvas->scaleFactor() : 1.0f);
     const float W = static_cast<float>(engine::Screen::width), H = static_cast<float>(engine::Screen::height);
     const engine::Vec2 bl(h, h), tl(h, H - h), tr(W - h, H - h), br(W - h, h);
     screenLines = {Line2D(bl, tl), Line2D(tl, tr), Line2D(tr, br), Line2D(br, bl)};
@@ -62,6 +67,10 @@ void ScreenEdgeTips::PlaceAt(engine::Vec2 screenPoint, engine::Vec2 offset) {
     self->SetAnchoredPosition(local + offset);
 }
 
+void ScreenEdgeTips::SetShown(bool shown) {
+    if (engine::CanvasGroup* group = GetComponent<engine::CanvasGroup>()) group->alpha = shown ? 1.0f : 0.0f;
+}
+
 void ScreenEdgeTips::UpdateImp() {
     engine::SceneObject* from = fromHero.Get();
     if (!from) return;
@@ -77,11 +86,15 @@ void ScreenEdgeTips::UpdateImp() {
         if (segment.Intersection(edge, crossing) == Line2D::CROSS) {
             engine::Log::Debug("有交点 ");
             PlaceAt(crossing, engine::Vec2(0, 0));
+            SetShown(true);
             placed = true;
             break;
         }
     }
-    if (!placed && PointIsInScreen(b)) PlaceAt(b, engine::Vec2(0, 50));
+    if (!placed && PointIsInScreen(b)) {
+        PlaceAt(b, engine::Vec2(0, 50));
+        SetShown(!hideOverTarget);
+    }
     if (engine::Text* label = distanceLabel.Get(); label && toObj)
         label->text = DistanceText(glm::distance(toObj->transform().position(), from->transform().position()));
 }

@@ -24,6 +24,7 @@ public:
     engine::Ref<engine::Text> distanceLabel;
     /// The rectangle in whose local space the tip is placed.
     engine::Ref<engine::RectTransform> directContainer;
+    /// Width kept clear at the screen's edges: the tip's frame is inset by half of it.
     float prefabWidth = 0;
     engine::Ref<engine::SceneObject> fromHero;
     engine::Ref<engine::SceneObject> toHero;
@@ -32,6 +33,8 @@ public:
     engine::Ref<engine::Camera> uicamera;
     /// The inset frame: left, top, right, bottom.
     std::vector<Line2D> screenLines;
+    /// Fade the tip out while its target itself is in view (the target shows its own marker).
+    bool hideOverTarget = false;
 
     void OnStart() override;
     void OnFrame() override { UpdateImp(); }
@@ -44,6 +47,7 @@ public:
 
 private:
     void PlaceAt(engine::Vec2 screenPoint, engine::Vec2 offset);
+    void SetShown(bool shown);
 };
 
 }  // namespace game

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -78,6 +79,7 @@ TEST_F(HostTest, RunFilesThatFailNameThemselvesInOneLine) {
         {"--bot", 2, "bot is not part of this build"},
         {"--input " + d + "/none.jsonl", 2, "none.jsonl: input script cannot be read"},
         {"--input " + d + "/bad.jsonl", 2, "bad.jsonl:2:8: malformed JSON"},
+        {"--input " + d, 2, "--input " + d + " is a folder"},
         {"--state " + d + "/no/dir/s.jsonl", 2, "s.jsonl: cannot open the state stream for writing"},
         {"--screenshot " + d + "/no/dir/x.png@0.01", 1, "screenshot " + d + "/no/dir/x.png:"},
     };
@@ -89,4 +91,48 @@ TEST_F(HostTest, RunFilesThatFailNameThemselvesInOneLine) {
         // One line: a failure is said once, not with a trail of follow-up errors.
         EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
     }
+}
+
+TEST_F(HostTest, RunLengthsMustBeAboveZeroAndSaySoShortly) {
+    struct Case {
+        const char* args;
+        const char* expected;
+    } cases[] = {
+        {"--seconds -1", "timberhold: --seconds must be a number above 0, got \"-1\""},
+        {"--seconds 0", "timberhold: --seconds must be a number above 0, got \"0\""},
+        {"--seconds 1e400", "--seconds must be a number above 0"},
+        {"--seconds soon", "--seconds must be a number above 0"},
+        {"--frames 0", "timberhold: --frames must be a whole number above 0, got \"0\""},
+        {"--frames 2.5", "--frames must be a whole number above 0"},
+    };
+    for (const Case& c : cases) {
+        HostRun r = Host(std::string("--headless ") + c.args + " --scene Empty " + Assets() + " " + Settings());
+        EXPECT_EQ(r.code, 2) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.expected), std::string::npos) << r.output;
+        EXPECT_LT(r.output.size(), 120u) << r.output;
+    }
+    EXPECT_EQ(Host("--headless --seconds 0.05 --scene Empty " + Assets() + " " + Settings()).code, 0);
+}
+
+TEST_F(HostTest, StatsReportFrameTimesAtExit) {
+    HostRun r = Host("--headless --frames 12 --stats --scene Empty " + Assets() + " " + Settings());
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("FIGURE frames 12\n"), std::string::npos) << r.output;
+    double mean = -1, p99 = -1, worst = -1;
+    for (const auto& [name, value] : {std::pair<const char*, double*>{"FIGURE frame_ms_mean ", &mean},
+                                      {"FIGURE frame_ms_p99 ", &p99}, {"FIGURE frame_ms_worst ", &worst}}) {
+        const size_t at = r.output.find(name);
+        ASSERT_NE(at, std::string::npos) << name << r.output;
+        *value = std::stod(r.output.substr(at + std::string(name).size()));
+    }
+    EXPECT_GT(mean, 0);
+    EXPECT_LE(mean, worst);
+    EXPECT_LE(p99, worst);
+    EXPECT_EQ(Host("--headless --frames 3 --scene Empty " + Assets() + " " + Settings()).output.find("FIGURE"),
+              std::string::npos);
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display for the window half (run the suite under xvfb-run)";
+    HostRun w = Host("--frames 12 --stats --scene Empty " + Assets() + " " + Settings());
+    ASSERT_EQ(w.code, 0) << w.output;
+    EXPECT_NE(w.output.find("FIGURE frames 12\n"), std::string::npos) << w.output;
+    EXPECT_NE(w.output.find("FIGURE frame_ms_p99 "), std::string::npos) << w.output;
 }

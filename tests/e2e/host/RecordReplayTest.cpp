@@ -168,8 +168,8 @@ TEST_F(RecordReplayTest, AReplayPlaysTheRecordedLevelOnAnySettingsFileUnlessTheC
     Write("settings.json", R"({"Level": 2})");
     Write("walk.jsonl", "{\"t\":0.5,\"press\":\"GameManager.GameStart\"}\n");
     HostRun r = test_support::RunProgram(TIMBERHOLD_BIN, "--headless --seconds 2 --settings " + P("settings.json") +
-                                                             " --input " + P("walk.jsonl") + " --record " + P("rec.jsonl") +
-                                                             " --state " + P("a.jsonl"));
+                                                             " --input " + P("walk.jsonl") + " --record " +
+                                                             P("rec.jsonl") + " --state " + P("a.jsonl"));
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(nlohmann::json::parse(WholeLines(dir_ / "rec.jsonl").front())["level"], 2);
     // The level the play scene ends up on (the boot scene reports before it opens it).

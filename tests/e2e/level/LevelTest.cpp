@@ -187,7 +187,7 @@ TEST(LevelE2E, ASecondLaunchKeepsMoneyAndLevel) {
               "{\"t\":0.9,\"press\":\"PlayUI.TestFlyMoney\"}\n"
               "{\"t\":4,\"quit\":true}\n");
     const HostRun first =
-        Host(PlayArgs(dir / "settings.json", (dir / "coins.jsonl").string(), dir / "first.jsonl", 6));
+        Host(PlayArgs(dir / "settings.json", (dir / "coins.jsonl").string(), dir / "first.jsonl", 6) + " --debug");
     ASSERT_EQ(first.code, 0) << first.output;
     const auto a = ReadStream(dir / "first.jsonl");
     ASSERT_FALSE(a.empty());
@@ -203,6 +203,38 @@ TEST(LevelE2E, ASecondLaunchKeepsMoneyAndLevel) {
     ASSERT_FALSE(b.empty());
     EXPECT_EQ(b.front().state.value("money", -1), earned);
     EXPECT_EQ(b.back().state.value("level", 0), 3);
+}
+
+TEST(LevelE2E, TheFirstStateLineCarriesTheStoredLevelFromTheBootScene) {
+    Scratch dir("first_line");
+    dir.Write("settings.json", nlohmann::json({{"Level", 3}}).dump());
+    const HostRun r = Host("--headless --seconds 1 --settings " + (dir / "settings.json").string() + " --state " +
+                           (dir / "state.jsonl").string());
+    ASSERT_EQ(r.code, 0) << r.output;
+    const auto samples = ReadStream(dir / "state.jsonl");
+    ASSERT_FALSE(samples.empty());
+    EXPECT_EQ(samples.front().state.value("level", 0), 3) << samples.front().state.dump();
+    for (const Sample& s : samples) EXPECT_EQ(s.state.value("level", 0), 3) << "t=" << s.t;
+}
+
+TEST(LevelE2E, TheTestPanelOpensOnlyInADebugRun) {
+    Scratch dir("debug_panel");
+    dir.Write("coins.jsonl",
+              "{\"t\":0.3,\"press\":\"GameManager.ShowSettings\"}\n"
+              "{\"t\":0.6,\"press\":\"DebugPanel.Open\"}\n"
+              "{\"t\":0.9,\"press\":\"PlayUI.TestFlyMoney\"}\n"
+              "{\"t\":4,\"quit\":true}\n");
+    for (bool debug : {false, true}) {
+        const std::string settings = debug ? "debug.json" : "player.json";
+        const HostRun r = Host(PlayArgs(dir / settings, (dir / "coins.jsonl").string(), dir / "state.jsonl", 6) +
+                               (debug ? " --debug" : ""));
+        ASSERT_EQ(r.code, 0) << r.output;
+        const auto samples = ReadStream(dir / "state.jsonl");
+        ASSERT_FALSE(samples.empty());
+        EXPECT_EQ(samples.back().state.value("money", -1) > 0, debug) << r.output;
+        EXPECT_EQ(r.output.find("no active button bound to PlayUI.TestFlyMoney") == std::string::npos, debug)
+            << r.output;
+    }
 }
 
 TEST(LevelE2E, ALevelPastTheLastPlaysTheFirstSectionAndReportsTheLevel) {

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -36,7 +39,8 @@ std::vector<double> TimesOf(const std::vector<Heard>& heard, const std::string& 
 /// Whether the character's position changed within [from, to].
 bool MovedBetween(const std::vector<Sample>& stream, double from, double to) {
     for (const Sample& s : stream)
-        if (s.t >= from - 1e-6 && s.t <= to + 1e-6 && (s.changed.contains("x") || s.changed.contains("z"))) return true;
+        if (s.t >= from - 1e-6 && s.t <= to + 1e-6 && (s.changed.contains("x") || s.changed.contains("z")))
+            return true;
     return false;
 }
 
@@ -77,7 +81,8 @@ TEST(SoundWalk, TheForestAndRockWalkIsHeardAtItsMomentsAndNotAtAllWithAudioOff) 
 
     // Steps: only while the character walks, a few on each leg, none while it works in one place.
     const auto steps = TimesOf(heard, "Sounds/step");
-    for (double t : steps) EXPECT_TRUE(MovedBetween(stream, t - 0.1, t + 0.05)) << "step at " << t << " standing still";
+    for (double t : steps)
+        EXPECT_TRUE(MovedBetween(stream, t - 0.1, t + 0.05)) << "step at " << t << " standing still";
     auto count = [](const std::vector<double>& ts, double from, double to) {
         int n = 0;
         for (double t : ts) n += t >= from && t < to;
@@ -96,7 +101,8 @@ TEST(SoundWalk, TheForestAndRockWalkIsHeardAtItsMomentsAndNotAtAllWithAudioOff) 
         EXPECT_LT(t, 8.0) << "chop away from the forest";
         EXPECT_GT(StateAt(stream, t).value("z", 0.0), 3.0) << "chop at " << t;
     }
-    for (double t : falls) EXPECT_NE(std::find(chops.begin(), chops.end(), t), chops.end()) << "fall at " << t;
+    for (double t : falls)
+        EXPECT_NE(std::find(chops.begin(), chops.end(), t), chops.end()) << "fall at " << t;
     EXPECT_LT(chops.front(), falls.front());
     EXPECT_EQ(StateAt(stream, chops.front()).value("wood", -1), 0);
     EXPECT_GT(StateAt(stream, chops.front() + 1.0).value("wood", 0), 0);
@@ -119,4 +125,36 @@ TEST(SoundWalk, TheForestAndRockWalkIsHeardAtItsMomentsAndNotAtAllWithAudioOff) 
 
     // Pieces landing on the stack are heard as well.
     EXPECT_GE(TimesOf(heard, "Sounds/pick").size(), 4u);
+}
+
+// OpenAL's file backend stands in for speakers: what a player in a window would hear, as samples.
+TEST(SoundWalk, AWindowPlaysThroughTheSpeakersBelowFullScaleAndAHeadlessRunNever) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    Scratch dir("sound_window");
+    dir.Write("alsoft.conf", "[general]\ndrivers = wave\nsample-type = float32\n[wave]\nfile = " +
+                                 (dir / "out.wav").string() + "\n");
+    const HostRun w = test_support::RunProgram(
+        "ALSOFT_CONF=" + (dir / "alsoft.conf").string() + " " TIMBERHOLD_BIN,
+        "--seconds 2.5 --settings " + (dir / "w.json").string() + " --input " + Script("forest.jsonl"));
+    ASSERT_EQ(w.code, 0) << w.output;
+    EXPECT_NE(w.output.find("sound through OpenAL device"), std::string::npos) << w.output;
+    const HostRun h = Host("--headless --seconds 1 --settings " + (dir / "h.json").string());
+    ASSERT_EQ(h.code, 0) << h.output;
+    EXPECT_EQ(h.output.find("OpenAL"), std::string::npos) << h.output;
+    EXPECT_EQ(h.output.find("sound is off"), std::string::npos) << h.output;
+
+    // The file backend writes float samples after a plain RIFF header; find the data chunk.
+    const std::string wav = ReadFile(dir / "out.wav");
+    const size_t data = wav.find("data");
+    ASSERT_NE(data, std::string::npos) << "no mix written";
+    const size_t count = (wav.size() - data - 8) / sizeof(float);
+    ASSERT_GT(count, 44100u) << "under half a second of output";
+    float peak = 0;
+    for (size_t i = 0; i < count; ++i) {
+        float v;
+        std::memcpy(&v, wav.data() + data + 8 + i * sizeof(float), sizeof v);
+        peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_GT(peak, 0.02f) << "the music is not heard";
+    EXPECT_LT(peak, 0.95f) << "the mix clips";
 }

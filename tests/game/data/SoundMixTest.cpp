@@ -24,7 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path SoundsDir() { return fs::path(engine::Resources::Root()) / "resources" / "Sounds"; }
+fs::path SoundsDir() {
+    return fs::path(engine::Resources::Root()) / "resources" / "Sounds";
+}
 
 std::string ReadBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -73,10 +75,12 @@ TEST(ShippedSounds, EveryClipTheAudioManagerNamesLoadsAtItsLengthBelowFullScale)
         engine::AudioClipPtr clip;
         float minSeconds, maxSeconds;
     } cases[] = {
-        {"tap", a.tap, 0.02f, 0.3f},       {"pick", a.pick, 0.05f, 0.5f},     {"tab", a.tab, 0.02f, 0.3f},
-        {"ticking", a.ticking, 0.02f, 0.3f}, {"chop", a.chop, 0.1f, 0.6f},     {"treeFall", a.treeFall, 0.6f, 2.5f},
-        {"mine", a.mine, 0.1f, 0.6f},      {"rockBreak", a.rockBreak, 0.3f, 1.5f}, {"step", a.step, 0.05f, 0.25f},
-        {"coin", a.coin, 0.1f, 0.8f},      {"music", a.srcBgm->clip, 60, 120}, {"wave music", a.srcBgmWave->clip, 60, 120},
+        {"tap", a.tap, 0.02f, 0.3f},        {"pick", a.pick, 0.05f, 0.5f},
+        {"tab", a.tab, 0.02f, 0.3f},        {"ticking", a.ticking, 0.02f, 0.3f},
+        {"chop", a.chop, 0.1f, 0.6f},       {"treeFall", a.treeFall, 0.6f, 2.5f},
+        {"mine", a.mine, 0.1f, 0.6f},       {"rockBreak", a.rockBreak, 0.3f, 1.5f},
+        {"step", a.step, 0.05f, 0.25f},     {"coin", a.coin, 0.1f, 0.8f},
+        {"music", a.srcBgm->clip, 60, 120}, {"wave music", a.srcBgmWave->clip, 60, 120},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(c.clip) << c.what;
@@ -100,7 +104,8 @@ TEST(ShippedSounds, TheMusicLoopsWithoutASeam) {
         std::vector<int> steps;
         steps.reserve(x.size());
         for (size_t i = 1; i < x.size(); ++i) steps.push_back(std::abs(x[i] - x[i - 1]));
-        std::nth_element(steps.begin(), steps.begin() + static_cast<long>(steps.size() * 99 / 100), steps.end());
+        std::nth_element(steps.begin(), steps.begin() + static_cast<long>(steps.size() * 99 / 100),
+                         steps.end());
         const int usual = steps[steps.size() * 99 / 100];
         // The step from the last sample back to the first is one like any other: no click at the loop point.
         EXPECT_LE(std::abs(x.front() - x.back()), usual) << name;
@@ -142,7 +147,8 @@ TEST(ShippedSounds, TheGeneratorMakesExactlyTheShippedFiles) {
     for (const auto& e : fs::directory_iterator(out)) {
         const fs::path shipped = SoundsDir() / e.path().filename();
         ASSERT_TRUE(fs::exists(shipped)) << shipped << " is made but not shipped";
-        EXPECT_TRUE(ReadBytes(e.path()) == ReadBytes(shipped)) << shipped << " differs from what tools/gen_sounds makes";
+        EXPECT_TRUE(ReadBytes(e.path()) == ReadBytes(shipped))
+            << shipped << " differs from what tools/gen_sounds makes";
         ++compared;
     }
     EXPECT_GE(compared, 11);

@@ -6,6 +6,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -221,6 +222,17 @@ TEST(ScreenEdgeTips, TheTipSitsWhereTheSegmentLeavesTheFrameAndShowsTheDistance)
     const Vec2 at2 = tip->GetComponent<engine::RectTransform>()->anchoredPosition();
     EXPECT_NEAR(at2.x, o.x, 0.5f);
     EXPECT_NEAR(at2.y, o.y + 50, 0.5f);
+
+    // A tip asked to give way to its target fades while the target is in view, and comes back
+    // at the frame once it leaves.
+    auto* group = tip->AddComponent<engine::CanvasGroup>();
+    tips->hideOverTarget = true;
+    world.Frame();
+    EXPECT_EQ(group->alpha, 0.0f);
+    other->transform().SetPosition(Vec3(0, 12.5f, 10));
+    world.Frame();
+    EXPECT_EQ(group->alpha, 1.0f);
+    EXPECT_NEAR(tip->GetComponent<engine::RectTransform>()->anchoredPosition().y, 1334 - 30, 0.5f);
 }
 
 TEST(EdgeLabel, CrossingsOfVerticalAndHorizontalLinesNeedNoSlope) {

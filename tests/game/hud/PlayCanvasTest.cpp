@@ -161,6 +161,11 @@ TEST_F(PlayCanvasTest, StartSettingsAndTestControlsWorkByTouch) {
     Tap("Settings/Panel/HapticsRow/Haptics");
     EXPECT_EQ(engine::StoredSettings::Get().GetInt(game::G::HAPTICS, 1), 0);
 
+    // The test panel hands out money: a player's run leaves it shut.
+    game::DebugPanel::allowed = false;
+    Tap("Settings/Panel/DebugButton");
+    EXPECT_FALSE(At("Debug")->activeSelf());
+    game::DebugPanel::allowed = true;
     Tap("Settings/Panel/DebugButton");
     ASSERT_TRUE(At("Debug")->activeSelf());
     Tap("Debug/Panel/Toast");
@@ -176,6 +181,7 @@ TEST_F(PlayCanvasTest, StartSettingsAndTestControlsWorkByTouch) {
 
     Tap("Debug/Panel/CloseButton");
     EXPECT_FALSE(At("Debug")->activeSelf());
+    game::DebugPanel::allowed = false;
     Tap("Settings/Panel/CloseButton");
     EXPECT_FALSE(At("Settings")->activeSelf());
 }
