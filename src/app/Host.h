@@ -11,6 +11,8 @@ class Platform;
 
 namespace app {
 
+class Bot;
+
 /// One run of the game, driven a frame at a time: the desktop calls Step in a loop, the browser once
 /// per animation frame.
 class HostRun {
@@ -32,6 +34,8 @@ public:
     std::string SampleState();
     /// The next frame counts as one nominal frame, however long the pause before it (a hidden tab).
     void ResetClock();
+    /// The built-in player of a --bot run, else none.
+    const Bot* bot() const;
 
 private:
     struct State;
