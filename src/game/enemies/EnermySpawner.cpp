@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/MainLoop.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
@@ -45,6 +46,31 @@ void EnermySpawner::OnCreate() {
 void EnermySpawner::OnStart() {
     allEnermys = 0;
     for (const EnermyGroup& g : enermyGroupList) allEnermys += static_cast<int>(g.enermyGroup.size());
+    PrepareEnermys();
+}
+
+void EnermySpawner::PrepareEnermys() {
+    if (prepared_) return;
+    prepared_ = true;
+    // Under an inactive holder nothing of them runs until it is released.
+    engine::SceneObject* holder = engine::CreateObject("Ready", &transform());
+    holder->SetActive(false);
+    readyHolder_ = holder;
+    for (const EnermyGroup& g : enermyGroupList)
+        for (EnermyType k : g.enermyGroup) {
+            if (std::find(missing_.begin(), missing_.end(), k) != missing_.end()) continue;
+            const std::string path = std::string("Enermys/Enermy") + EnermyTypeName(k);
+            engine::SceneObject* obj = engine::Instantiate(path, &holder->transform());
+            EnermyBase* enemy = obj ? obj->GetComponent<EnermyBase>() : nullptr;
+            if (!enemy) {
+                engine::Log::Error("enemy spawner \"{}\": no enemy from \"{}\" (kind {}); each one is counted as killed",
+                                   name(), path, static_cast<int>(k));
+                if (obj) engine::Destroy(obj);
+                missing_.push_back(k);
+                continue;
+            }
+            ready_.emplace_back(k, enemy);
+        }
 }
 
 int EnermySpawner::GetWaveCount(int index) const {
@@ -140,14 +166,28 @@ engine::Routine EnermySpawner::StartSpawner() {
 }
 
 EnermyBase* EnermySpawner::CreateEnermy(EnermyType current) {
-    const std::string path = std::string("Enermys/Enermy") + EnermyTypeName(current);
-    engine::SceneObject* obj = engine::Instantiate(path, &transform());
-    EnermyBase* enemy = obj ? obj->GetComponent<EnermyBase>() : nullptr;
+    EnermyBase* enemy = nullptr;
+    for (auto it = ready_.begin(); it != ready_.end(); ++it)
+        if (it->first == current && it->second) {
+            enemy = it->second.Get();
+            ready_.erase(it);
+            break;
+        }
+    if (enemy) {
+        enemy->transform().SetParent(&transform(), false);
+    } else if (std::find(missing_.begin(), missing_.end(), current) == missing_.end()) {
+        const std::string path = std::string("Enermys/Enermy") + EnermyTypeName(current);
+        engine::SceneObject* obj = engine::Instantiate(path, &transform());
+        enemy = obj ? obj->GetComponent<EnermyBase>() : nullptr;
+        if (!enemy) {
+            engine::Log::Error("enemy spawner \"{}\": no enemy from \"{}\" (kind {}); counted as killed", name(), path,
+                               static_cast<int>(current));
+            if (obj) engine::Destroy(obj);
+            missing_.push_back(current);
+        }
+    }
     if (!enemy) {
         // Counted as dead so its wave can still be cleared.
-        engine::Log::Error("enemy spawner \"{}\": no enemy from \"{}\" (kind {}); counted as killed", name(), path,
-                           static_cast<int>(current));
-        if (obj) engine::Destroy(obj);
         EnermyDie();
         return nullptr;
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -78,9 +79,16 @@ public:
 private:
     engine::Routine StartSpawner();
     void ApplyStrength(EnermyBase& enemy);
+    /// Makes every enemy of the groups ahead of time, held inactive, so a release builds nothing mid-fight.
+    void PrepareEnermys();
     bool started_ = false;
     bool strengthReported_ = false;
+    bool prepared_ = false;
     std::vector<engine::Ref<EnermyBase>> spawned_;
+    engine::Ref<engine::SceneObject> readyHolder_;
+    std::vector<std::pair<EnermyType, engine::Ref<EnermyBase>>> ready_;
+    /// Kinds whose template did not load, reported once.
+    std::vector<EnermyType> missing_;
 };
 
 }  // namespace game

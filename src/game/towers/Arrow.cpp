@@ -4,6 +4,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
+#include "game/data/AudioManager.h"
 #include "game/enemies/EnermyBase.h"
 
 namespace game {
@@ -11,6 +12,7 @@ namespace game {
 ENGINE_REGISTER_COMPONENT(Arrow) {
     b.Field("m_fFlySpeed", &Arrow::m_fFlySpeed);
     b.Field("aimHeight", &Arrow::aimHeight);
+    b.Field("hitClip", &Arrow::hitClip);
 }
 
 void Arrow::Shoot(int atk, engine::Transform* tower, engine::Transform* aim) {
@@ -38,8 +40,10 @@ void Arrow::OnPhysicsStep() {
     self.SetPosition(d <= step ? aim : self.position() + to * (step / d));
     if (glm::length(aim - self.position()) >= 0.1f) return;
     isStartFly = false;
-    if (EnermyBase* e = t->gameObject().GetComponentInParent<EnermyBase>())
+    if (EnermyBase* e = t->gameObject().GetComponentInParent<EnermyBase>(); e && !e->isDie) {
         e->Harm(atkDamage, curTower.Get(), TargetType::Tower);
+        if (AudioManager* a = AudioManager::instance.Get()) a->PlaySfx(hitClip, 0, 0.7f);
+    }
     gameObject().SetActive(false);
     engine::Destroy(&gameObject());
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 
 namespace engine {
@@ -18,6 +19,8 @@ public:
     engine::Ref<engine::Transform> target;
     bool isStartFly = false;
     engine::Ref<engine::Transform> curTower;
+    /// Played when the arrow strikes its enemy.
+    engine::AudioClipPtr hitClip;
 
     void OnPhysicsStep() override;
 

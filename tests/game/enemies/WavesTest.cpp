@@ -1,6 +1,7 @@
 // Spawner timing and the level's waves, kills and result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,30 @@ TEST(EnermySpawner, ReleasesAfterItsStartDelayOneBySoneAndTheNextGroupAfterTheGr
     EXPECT_EQ(s.level->currentWave, 1);
     const double gorilla = s.RunUntil([&] { return s.Alive().size() == 1; }, 7);
     EXPECT_NEAR(gorilla, 5.0, 0.05) << "the gorilla comes 5 s after the wave was cleared";
+    EXPECT_EQ(s.Alive()[0]->gameObject().name(), "MeleeGorilla");
+}
+
+TEST(EnermySpawner, ReleasesTheEnemiesItMadeAtTheStartAndBuildsNothingMidFight) {
+    EnemyScene s;
+    auto* a = s.AddSpawner(Vec3(-4, 0, 20), {{M, R}, {G}}, 0.5f, 0.2f, 20);
+    s.StartLevel();
+    s.world->Frame();
+    EXPECT_TRUE(s.Enemies().empty()) << "made ahead, none shows before its release";
+    const uint64_t made = s.world->loop().objectsCreated();
+    ASSERT_GE(s.RunUntil([&] { return s.Alive().size() == 2; }, 2), 0);
+    EXPECT_EQ(s.world->loop().objectsCreated(), made);
+    s.world->Frame();
+    std::vector<std::string> names;
+    for (auto* e : s.Alive()) {
+        names.push_back(e->gameObject().name());
+        EXPECT_EQ(e->parent.Get(), a) << "its spawner is the one it reports to";
+        EXPECT_EQ(e->transform().parent(), &a->transform());
+        EXPECT_EQ(e->currentHP, e->m_iHP) << "it starts when it is released";
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"MeleeMonKey", "RangeMonkey"}));
+    ASSERT_EQ(s.KillAlive(), 2);
+    ASSERT_GE(s.RunUntil([&] { return s.Alive().size() == 1; }, 2), 0);
     EXPECT_EQ(s.Alive()[0]->gameObject().name(), "MeleeGorilla");
 }
 

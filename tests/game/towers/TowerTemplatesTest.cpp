@@ -56,9 +56,13 @@ TEST_P(ShippedTower, LoadsWithEveryPartItsBehaviourReads) {
     engine::SceneObject* shot = engine::Instantiate(t->Tag == 1 ? "items/Arrow" : "items/MortarShell");
     ASSERT_NE(shot, nullptr);
     if (t->Tag == 1) {
-        EXPECT_NE(shot->GetComponent<game::Arrow>(), nullptr);
+        game::Arrow* arrow = shot->GetComponent<game::Arrow>();
+        ASSERT_NE(arrow, nullptr);
+        EXPECT_TRUE(arrow->hitClip);
     } else {
-        EXPECT_NE(shot->GetComponent<game::MortarShell>(), nullptr);
+        game::MortarShell* shell = shot->GetComponent<game::MortarShell>();
+        ASSERT_NE(shell, nullptr);
+        EXPECT_TRUE(shell->explodeClip);
     }
     // Something tagged for enemies and stones to find, apart from the trigger the character stands in.
     bool tagged = false;
