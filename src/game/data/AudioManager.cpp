@@ -40,9 +40,9 @@ ENGINE_REGISTER_COMPONENT(AudioManager) {
 }
 
 namespace {
-// A quick series of pieces landing on the stack climbs in pitch, half a semitone a piece.
+// A quick series of pieces landing on the stack climbs in pitch, half a semitone a piece up to four.
 constexpr double kPickSeriesGap = 0.4;
-constexpr int kPickSeriesTop = 12;
+constexpr int kPickSeriesTop = 8;
 // Hits of one kind landing together (a sweep through three trees) are heard as one: stacked copies
 // of the same clip only add up toward clipping.
 constexpr double kSameMoment = 0.045;
