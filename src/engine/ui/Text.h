@@ -17,6 +17,8 @@ public:
     /// Local units; 0 draws no outline.
     float outlineWidth = 0;
     Color outlineColor = Color::Black();
+    /// A text wider or taller than its rect is drawn smaller to fit (counters that can grow long).
+    bool shrinkToFit = false;
 
     void Populate(UiMesh& out, const UiRect& rect, const UiBuildContext& ctx) override;
     /// Width and height the text takes, in local units.

@@ -379,6 +379,32 @@ TEST_F(UiCanvasTest, WholeHudBatchesIntoOneDrawCommand) {
     for (const UiVertex& v : sys.drawList().vertices) EXPECT_LE(v.rgba >> 24, 128u);
 }
 
+TEST_F(UiCanvasTest, ATextThatShrinksToFitStaysInsideItsRect) {
+    Load(kHud);
+    world.Frame();
+    Text* label = world.loop().Find("label")->GetComponent<Text>();
+    label->color = Color::Red();
+    const uint32_t red = PackRgba(1, 0, 0, 1);
+    UiSystem& sys = ui();
+    auto width = [&](const std::string& text, bool shrink) {
+        label->text = text;
+        label->shrinkToFit = shrink;
+        sys.Build();
+        float mn = 1e9f, mx = -1e9f;
+        for (const UiVertex& v : sys.drawList().vertices) {
+            if (v.rgba != red) continue;
+            mn = std::min(mn, v.x);
+            mx = std::max(mx, v.x);
+        }
+        return mx - mn;
+    };
+    // The button is 200 wide: the largest level number overflows it unless shrunk, a short one is left alone.
+    EXPECT_GT(width("Level 2147483647", false), 200);
+    EXPECT_LE(width("Level 2147483647", true), 200);
+    EXPECT_GT(width("Level 2147483647", true), 150) << "shrunk only as far as needed";
+    EXPECT_FLOAT_EQ(width("Start", true), width("Start", false));
+}
+
 TEST_F(UiCanvasTest, TextIsLaidOutInsideItsRectByAlignment) {
     Load(kHud);
     world.Frame();
