@@ -1,7 +1,8 @@
 // The first level played headless from a committed input script, without drawing: walking, felling,
 // mining and carrying through its waves for two minutes of game time at 60 frames per second on one core.
 // Measures game seconds simulated per wall second and the heap allocations of the frames after the warm-up.
-// Then a horde: 200 enemies chasing the character while ten towers fire into them.
+// Then a horde: 200 enemies chasing the character while ten towers fire into them. Then the fifth level
+// played by the built-in bot from its start to its result.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Bot.h"
 #include "app/ButtonFinder.h"
 #include "app/InputScript.h"
 #include "engine/core/MainLoop.h"
@@ -32,6 +34,7 @@
 #include "engine/core/SceneObject.h"
 #include "game/enemies/EnermyBase.h"
 #include "game/enemies/EnermySpawner.h"
+#include "game/flow/G.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelControl.h"
 #include "game/player/PlayerControl.h"
@@ -339,6 +342,76 @@ int Runs() {
     return n > 0 ? n : 3;
 }
 
+/// The fifth level played by the built-in bot from its start to its result (or ten minutes).
+struct BotResult {
+    bool ok = false;
+    std::string error;
+    std::string result;
+    double gameSeconds = 0;
+    double cpuSeconds = 0;
+};
+
+BotResult PlayLevel5WithBot() {
+    using namespace engine;
+    BotResult out;
+    const std::filesystem::path settings =
+        std::filesystem::temp_directory_path() / ("sim_bench_bot_" + std::to_string(::getpid()) + ".json");
+    std::filesystem::remove(settings);
+    StoredSettings::Get().Open(settings.string());
+    StoredSettings::Get().SetInt(game::G::LEVEL, 5);
+    {
+        MainLoop loop;
+        Random::InitState(1);
+        SceneLoader::Install();
+        LoadResult r = SceneLoader::LoadScene(loop, "PlayScene");
+        if (!r.ok()) {
+            out.error = r.Message();
+            return out;
+        }
+        app::Bot bot(app::BotMode::Full, Vec2(static_cast<float>(Screen::width), static_cast<float>(Screen::height)),
+                     app::FindBoundButton, nullptr);
+        bot.StopAtResult(true);
+        const double cpu0 = ThreadCpuSeconds();
+        while (!bot.stopped() && Time::time < 600.0) {
+            bot.Before(Time::time);
+            loop.Frame(kFrameTime);
+            bot.After(loop, Time::time);
+        }
+        out.cpuSeconds = ThreadCpuSeconds() - cpu0;
+        out.gameSeconds = Time::time;
+        out.result = bot.games().empty() ? "unfinished" : bot.games().front().result;
+        out.ok = true;
+    }
+    std::filesystem::remove(settings);
+    return out;
+}
+
+BotResult g_bot;
+double g_botBestCpu = 0;
+
+void BM_BotLevel5(benchmark::State& state) {
+    for (auto _ : state) {
+        g_bot = PlayLevel5WithBot();
+        if (!g_bot.ok) {
+            state.SkipWithError(g_bot.error.c_str());
+            return;
+        }
+        if (g_botBestCpu == 0 || g_bot.cpuSeconds < g_botBestCpu) g_botBestCpu = g_bot.cpuSeconds;
+        state.SetIterationTime(g_bot.cpuSeconds);
+    }
+    state.counters["game_s"] = g_bot.gameSeconds;
+}
+
+bool ReportBot() {
+    if (!g_bot.ok) {
+        std::fprintf(stderr, "the bot did not play level 5: %s\n", g_bot.error.c_str());
+        return false;
+    }
+    std::printf("the bot played level 5 to a %s in %.1f game s\n", g_bot.result.c_str(), g_bot.gameSeconds);
+    std::printf("FIGURE level5_sim_speed %.1f\n", g_bot.gameSeconds / g_botBestCpu);
+    return true;
+}
+
 bool ReportLevel() {
     if (!g_last.ok) {
         std::fprintf(stderr, "the level did not play: %s\n", g_last.error.c_str());
@@ -395,6 +468,10 @@ int main(int argc, char** argv) {
         ->Iterations(Runs())
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Horde", BM_Horde)->UseManualTime()->Iterations(Runs())->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_BotLevel5", BM_BotLevel5)
+        ->UseManualTime()
+        ->Iterations(Runs())
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
@@ -402,7 +479,8 @@ int main(int argc, char** argv) {
     // Each part reports only when it ran (a filter may pick one).
     if (g_bestCpu > 0 && !ReportLevel()) return 1;
     if (g_hordeBestCpu > 0 && !ReportHorde()) return 1;
-    if (g_bestCpu == 0 && g_hordeBestCpu == 0) {
+    if (g_botBestCpu > 0 && !ReportBot()) return 1;
+    if (g_bestCpu == 0 && g_hordeBestCpu == 0 && g_botBestCpu == 0) {
         std::fprintf(stderr, "nothing played: %s%s\n", g_last.error.c_str(), g_horde.error.c_str());
         return 1;
     }

@@ -22,6 +22,9 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
+#include "game/flow/G.h"
+#include "app/Bot.h"
+#include "app/BotReport.h"
 #include "game/hud/DebugPanel.h"
 #include "app/ButtonFinder.h"
 #include "app/InputScript.h"
@@ -120,6 +123,8 @@ struct HostRun::State {
     float dt = 0;
     int64_t frames = 0;
     std::unique_ptr<ScriptPlayer> player;
+    std::unique_ptr<Bot> bot;
+    bool botDone = false;  // the last level asked for is won
     StateSampler sampler;
     std::vector<Screenshot> shots;
     size_t nextShot = 0;
@@ -143,10 +148,12 @@ int HostRun::Start() {
     }
     Log::SetLevel(level);
     game::DebugPanel::allowed = o.debug;
-    if (o.bot) {
-        std::fprintf(stderr, "timberhold: the built-in bot is not part of this build yet; play with --input\n");
+    if (o.bot && !o.inputFile.empty()) {
+        std::fprintf(stderr, "timberhold: --bot plays by itself; it does not take --input\n");
         return kExitUsage;
     }
+    // A bot sent through levels plays until the last is won, however long that takes.
+    if (o.bot && o.levelLast > 0 && !o.timeLimitGiven) o.seconds = 1500.0 * (o.levelLast - o.levelFirst + 1);
     if (!o.assetsDir.empty()) {
         std::error_code ec;
         if (!std::filesystem::is_directory(o.assetsDir, ec)) {
@@ -200,6 +207,7 @@ int HostRun::Start() {
     // A replay plays the recorded level even on another settings file, or it would not be the same session.
     if (o.level > 0) StoredSettings::Get().SetInt("Level", o.level);
     else if (s.recorded.present && s.recorded.level > 0) StoredSettings::Get().SetInt("Level", s.recorded.level);
+    if (o.bot && o.levelFirst > 0) StoredSettings::Get().SetInt(game::G::LEVEL, o.levelFirst);
     if (s.recorder.open()) {
         RecordedSession header;
         header.seed = o.seed;
@@ -237,6 +245,19 @@ int HostRun::Start() {
         std::move(s.script), Vec2(static_cast<float>(Screen::width), static_cast<float>(Screen::height)),
         FindBoundButton);
     s.player->SetTouchSink([&r = s.recorder](int finger, TouchPhase phase, Vec2 p) { r.Touch(finger, phase, p); });
+    if (o.bot) {
+        s.bot = std::make_unique<Bot>(
+            o.botPassive ? BotMode::Passive : BotMode::Full,
+            Vec2(static_cast<float>(Screen::width), static_cast<float>(Screen::height)), FindBoundButton,
+            [&r = s.recorder](int finger, TouchPhase phase, Vec2 p) { r.Touch(finger, phase, p); });
+        s.bot->StopAtResult(o.botStopAtResult);
+        if (!o.botStopAtResult) {
+            s.bot->OnGame([&s](const BotGame& g) {
+                std::fprintf(stderr, "%s\n", BotGameLine(g, s.o.seed).c_str());
+                if (s.o.levelLast > 0 && g.result == "win" && g.level >= s.o.levelLast) s.botDone = true;
+            });
+        }
+    }
     s.shots = o.screenshots;
     std::stable_sort(s.shots.begin(), s.shots.end(),
                      [](const Screenshot& a, const Screenshot& b) { return a.seconds < b.seconds; });
@@ -273,6 +294,10 @@ bool HostRun::Step() {
     }
     // Script events are due by the game time the coming frame starts at.
     if (!s.player->Before(Time::time, f)) return false;
+    if (s.bot) {
+        s.bot->SetScreen(Vec2(static_cast<float>(Screen::width), static_cast<float>(Screen::height)));
+        s.bot->Before(Time::time);
+    }
     s.recorder.Frame(f, Time::time, delta, Screen::width, Screen::height);
     // A screenshot is taken of the first frame whose game time reaches its seconds.
     const double frameEnd = Time::time + std::min(delta, Time::maximumDeltaTime) * Time::timeScale;
@@ -284,6 +309,7 @@ bool HostRun::Step() {
         return false;
     }
     if (s.state.open()) s.state.Sample(Time::frameCount, Time::time, s.sampler.Sample(*s.loop));
+    if (s.bot) s.bot->After(*s.loop, Time::time);
     for (; shoot && s.nextShot < s.shots.size() && Time::time + 1e-6 >= s.shots[s.nextShot].seconds; ++s.nextShot) {
         std::string err;
         if (!s.render->SaveScreenshot(s.shots[s.nextShot].file, &err)) {
@@ -296,8 +322,10 @@ bool HostRun::Step() {
     s.platform->Present();
     if (o.stats)
         s.frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart).count());
-    return true;
+    return !(s.bot && (s.bot->stopped() || s.botDone));
 }
+
+const Bot* HostRun::bot() const { return s_->bot.get(); }
 
 namespace {
 void PrintFrameStats(std::vector<double> ms) {

@@ -7,6 +7,8 @@
 
 namespace app {
 
+class Bot;
+
 /// One run of the game, driven a frame at a time: the desktop calls Step in a loop, the browser once
 /// per animation frame.
 class HostRun {
@@ -22,6 +24,8 @@ public:
     bool Step();
     /// Stores the settings and returns the exit code.
     int Finish();
+    /// The built-in player of a --bot run, else none.
+    const Bot* bot() const;
 
 private:
     struct State;

@@ -29,6 +29,14 @@ struct HostOptions {
     bool seedGiven = false, fpsGiven = false, sceneGiven = false;
     int level = 0;  ///< --level: the stored level to play; 0 keeps the stored one (or a recording's)
     bool bot = false;
+    bool botPassive = false;
+    /// With --bot: the first and last level to play (0: the stored level, and on until time is up).
+    int levelFirst = 0, levelLast = 0;
+    /// --report: the Markdown file to write (the JSON goes beside it) and the seeds per level.
+    std::string reportFile;
+    int seeds = 10;
+    /// The bot ends the run at its first result (one game of a report).
+    bool botStopAtResult = false;
     bool debug = false;  ///< --debug: the settings' test panel opens
     bool stats = false;  ///< --stats: frame-time figures at exit
     std::vector<Screenshot> screenshots;

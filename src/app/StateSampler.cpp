@@ -5,18 +5,35 @@
 #include <vector>
 
 #include "engine/core/MainLoop.h"
+#include "engine/core/Layers.h"
+#include "engine/core/SceneObject.h"
 #include "engine/io/StoredSettings.h"
 #include "game/beasts/BeastBase.h"
+#include "game/beasts/FieldOfView.h"
+#include "game/beasts/TrapNet.h"
+#include "game/enemies/EnermyBase.h"
+#include "game/enemies/TargetShip.h"
 #include "game/flow/G.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GameScene.h"
 #include "game/flow/LevelControl.h"
 #include "game/hud/ResultUI.h"
+#include "game/hud/PlayUI.h"
 #include "game/player/PlayerControl.h"
+#include "game/resources/DropItemBase.h"
+#include "game/resources/Stone.h"
+#include "game/resources/Tree.h"
+#include "game/towers/Tower.h"
+#include "game/towers/TowerFoundation.h"
 
 namespace app {
 namespace {
 double Tenth(float v) { return std::round(v * 10.0) / 10.0; }
+engine::Vec2 Ground(const engine::Transform& t) {
+    const engine::Vec3 p = t.position();
+    return {p.x, p.z};
+}
+uintptr_t IdOf(const engine::SceneObject& o) { return reinterpret_cast<uintptr_t>(&o); }
 }  // namespace
 
 nlohmann::json StateSampler::Sample(engine::MainLoop& loop) {
@@ -78,6 +95,150 @@ nlohmann::json StateSampler::Sample(engine::MainLoop& loop) {
         s["bz"] = Tenth(pos.z);
     }
     return s;
+}
+
+void StateSampler::SampleScene(engine::MainLoop& loop, ScenePicture& out, bool ground) {
+    using namespace game;
+    out.scene = loop.sceneName();
+    out.money = G::dc.GetMoney();
+    out.phase = -1;
+    out.won = out.lost = out.chooserShown = false;
+    GameManager* gm = GameManager::instance.Get();
+    if (gm) {
+        out.phase = static_cast<int>(gm->gp);
+        out.level = gm->curLevel;
+        out.section = gm->datalevel;
+        if (ResultUI* r = gm->resultUI.Get()) {
+            out.won = r->successPanel && r->successPanel->activeInHierarchy();
+            out.lost = !out.won && r->failPanel && r->failPanel->activeInHierarchy();
+        }
+        if (PlayUI* ui = gm->playUI.Get()) out.chooserShown = ui->chooesTower && ui->chooesTower->activeInHierarchy();
+    }
+    LevelControl* level = GameScene::instance ? GameScene::instance->level.Get() : nullptr;
+    out.wave = level ? level->currentWave : 0;
+    out.waves = level ? static_cast<int>(level->enermyWaveList.size()) : 0;
+    out.kills = level ? level->killEnermyCount : 0;
+    out.enemies = level ? level->levelEnermyCount : 0;
+    out.alive = level ? level->AliveEnermyCount() : 0;
+    out.towersStanding = 0;
+    if (level && level->towerList)
+        for (const auto& t : *level->towerList) out.towersStanding += t ? 1 : 0;
+    PlayerControl* p = level ? level->player.Get() : nullptr;
+    out.hasPlayer = p && p->isActiveAndEnabled();
+    if (out.hasPlayer) {
+        out.playerDead = p->isDie;
+        out.hp = p->currentHP;
+        out.maxHp = p->currentMaxHP;
+        out.wood = static_cast<int>(p->woodList.size());
+        out.stone = static_cast<int>(p->stoneList.size());
+        out.rage = p->currentRage;
+        out.skill = p->isReleaseRage;
+        out.player = Ground(p->transform());
+    }
+    if (!ground) return;
+
+    out.trees.clear();
+    out.rocks.clear();
+    out.foundations.clear();
+    out.nets.clear();
+    out.enemyList.clear();
+    out.drops.clear();
+    out.towers.clear();
+    out.beasts.clear();
+    out.hasShip = false;
+    out.escaped = false;
+    // The ship is one per level: looked up again only when the level changes.
+    if (level != shipLevel_) {
+        shipLevel_ = level;
+        TargetShip* found = loop.FindObjectOfType<TargetShip>();
+        ship_ = found;
+    }
+    if (TargetShip* s = ship_.Get(); s && s->gameObject().activeInHierarchy()) {
+        out.escaped = s->isOver;
+        if (!s->isOver && s->needWood > 0) {
+            out.hasShip = true;
+            out.ship = Ground(s->transform());
+            out.shipNeed = std::max(0, s->needWood - s->currentWood);
+        }
+    }
+    const engine::Transform* playerT = p ? &p->transform() : nullptr;
+    // One walk over the objects for every kind, looking only at the layers those kinds live on: the
+    // walk runs with every decision of the bot, and most objects are models, effects and HUD.
+    static const int obstacle = engine::Layers::NameToLayer("Obstacle"), item = engine::Layers::NameToLayer("Item"),
+                     enemyLayer = engine::Layers::NameToLayer("Enermy"), trigger = engine::Layers::NameToLayer("Trigger"),
+                     beastLayer = engine::Layers::NameToLayer("Beast");
+    for (const auto& holder : loop.objects()) {
+        engine::SceneObject& o = *holder;
+        const int layer = o.layer();
+        if (layer != obstacle && layer != item && layer != enemyLayer && layer != trigger && layer != beastLayer) continue;
+        if (o.destroyed() || !o.activeInHierarchy()) continue;
+        if (layer == obstacle) {
+            if (Tree* t = o.GetComponent<Tree>()) {
+                if (!t->isDestory && t->trunkCount > 0) out.trees.push_back({Ground(o.transform()), IdOf(o)});
+            } else if (Stone* r = o.GetComponent<Stone>()) {
+                if (!r->isBroken) out.rocks.push_back({Ground(o.transform()), IdOf(o)});
+            }
+            continue;
+        }
+        if (layer == item) {
+            DropItemBase* d = o.GetComponent<DropItemBase>();
+            // Carried pieces and pieces in flight are no longer on the ground.
+            if (!d || d->m_bIsPickedUp || d->m_bIsPickedDown) continue;
+            if (playerT && o.transform().IsChildOf(*playerT)) continue;
+            out.drops.push_back({{Ground(o.transform()), IdOf(o)}, static_cast<int>(d->itemType)});
+            continue;
+        }
+        if (layer == trigger && o.GetComponent<TowerFoundation>()) {
+            out.foundations.push_back({Ground(o.transform()), IdOf(o)});
+        } else if (game::Tower* w = layer == trigger ? o.GetComponent<game::Tower>() : nullptr) {
+            if (w->isDestory) continue;
+            ScenePicture::Tower v;
+            v.pos = Ground(o.transform());
+            v.id = IdOf(o);
+            v.kind = w->Tag;
+            v.built = w->isBuilding;
+            v.hp = w->currentHp;
+            v.maxHp = w->HP;
+            v.needWood = std::max(0, w->needWood - w->currentWood);
+            v.needStone = std::max(0, w->needStone - w->currentStone);
+            v.fixWood = w->fixNeedWood;
+            v.fixStone = w->fixNeedStone;
+            v.range = w->atkRadius;
+            out.towers.push_back(v);
+        } else if (EnermyBase* e = layer == enemyLayer ? o.GetComponent<EnermyBase>() : nullptr) {
+            if (e->isDie) continue;
+            ScenePicture::Enemy v;
+            v.pos = Ground(o.transform());
+            v.id = IdOf(o);
+            v.kind = static_cast<int>(e->enermyType);
+            v.hp = e->currentHP;
+            v.attacking = e->status == EnermyStatus::Attack;
+            v.targetsPlayer = e->targetType == TargetType::Player;
+            out.enemyList.push_back(v);
+        } else if (BeastBase* b = layer == beastLayer ? o.GetComponent<BeastBase>() : nullptr) {
+            if (b->isDie) continue;
+            ScenePicture::Beast v;
+            v.pos = Ground(o.transform());
+            v.id = IdOf(o);
+            const FieldOfView* fov = o.GetComponentInChildren<FieldOfView>();
+            const engine::Transform& eye = fov ? fov->transform() : o.transform();
+            const engine::Vec3 f = eye.forward();
+            v.facing = glm::length(engine::Vec2(f.x, f.z)) > 1e-4f ? glm::normalize(engine::Vec2(f.x, f.z))
+                                                                  : engine::Vec2(0, 1);
+            if (fov) {
+                v.eye = Ground(eye);
+                v.viewRadius = fov->viewRadius;
+                v.viewAngle = fov->viewAngle;
+            } else {
+                v.eye = v.pos;
+            }
+            v.chasing = b->isFind || b->isSense;
+            v.held = b->isInTrap;
+            out.beasts.push_back(v);
+        } else if (TrapNet* n = layer == trigger ? o.GetComponent<TrapNet>() : nullptr) {
+            if (!n->isHolding) out.nets.push_back({{Ground(o.transform()), IdOf(o)}, n->isStartTrap});
+        }
+    }
 }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "app/BotReport.h"
 #include "app/Host.h"
 #include "app/HostOptions.h"
 
@@ -24,7 +25,11 @@ int main(int argc, char** argv) {
     cli.add_option("--assets", o.assetsDir, "assets folder");
     cli.add_option("--input", o.inputFile, "input script (JSON lines), a recording too");
     cli.add_option("--record", o.recordFile, "write every input and frame time to FILE, to replay with --input");
-    cli.add_flag("--bot", o.bot, "let the built-in bot play");
+    std::string botArg, levels;
+    auto* bot = cli.add_option("--bot", botArg, "let the built-in bot play; \"passive\" builds nothing")->expected(0, 1);
+    auto* report = cli.add_option("--report", o.reportFile, "with --bot: play levels and seeds, write FILE (Markdown) and its JSON");
+    cli.add_option("--levels", levels, "with --bot: levels A-B to play");
+    auto* seeds = cli.add_option("--seeds", o.seeds, "with --report: seeds per level")->check(CLI::Range(1, 1000));
     cli.add_flag("--debug", o.debug, "let the settings' Tests button open the test panel (it hands out money)");
     cli.add_flag("--stats", o.stats, "print frame-time figures at exit (FIGURE name value lines)");
     cli.add_option("--state", o.stateFile, "write the state stream to FILE or - for stdout");
@@ -56,9 +61,24 @@ int main(int argc, char** argv) {
     o.seedGiven = seed->count() > 0;
     o.fpsGiven = fps->count() > 0;
     o.sceneGiven = scene->count() > 0;
+    o.bot = bot->count() > 0;
+    if (o.bot && !botArg.empty() && botArg != "passive" && botArg != "full") {
+        std::fprintf(stderr, "timberhold: --bot takes \"passive\" or nothing, got \"%s\"\n", botArg.c_str());
+        return app::kExitUsage;
+    }
+    o.botPassive = botArg == "passive";
+    if ((report->count() > 0 || !levels.empty() || seeds->count() > 0) && !o.bot) {
+        std::fprintf(stderr, "timberhold: --report, --levels and --seeds go with --bot\n");
+        return app::kExitUsage;
+    }
+    if (!app::ParseLevelRange(levels, o.levelFirst, o.levelLast, error)) {
+        std::fprintf(stderr, "timberhold: %s\n", error.c_str());
+        return app::kExitUsage;
+    }
     if (!app::ParseSize(size, o.width, o.height, error) || !app::ParseScreenshots(shots, o.screenshots, error)) {
         std::fprintf(stderr, "timberhold: %s\n", error.c_str());
         return app::kExitUsage;
     }
+    if (!o.reportFile.empty()) return app::RunBotReport(o);
     return app::RunHost(o);
 }

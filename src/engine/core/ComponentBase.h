@@ -13,6 +13,14 @@ namespace engine {
 
 class SceneObject;
 class Transform;
+
+/// The per-frame hook lists, in the order the frame runs them.
+enum class HookList : uint8_t { PhysicsStep, Frame, AfterFrame };
+inline constexpr int kHookListCount = 3;
+inline constexpr HookList kHookLists[kHookListCount] = {HookList::PhysicsStep, HookList::Frame, HookList::AfterFrame};
+constexpr int Index(HookList list) { return static_cast<int>(list); }
+/// The list's bit in a type's hook mask.
+constexpr uint32_t HookBit(HookList list) { return 1u << static_cast<unsigned>(list); }
 class Collider;
 struct TypeInfo;
 template <typename T>
@@ -80,7 +88,8 @@ public:
         bool startQueued = false;
         bool destroyed = false;
         bool destroyHookRun = false;
-        int hookIndex[3] = {-1, -1, -1};
+        int hookIndex[kHookListCount] = {-1, -1, -1};
+        int& indexIn(HookList list) { return hookIndex[Index(list)]; }
     };
     Runtime& runtime() { return rt_; }
     void AttachTo(SceneObject* owner) { owner_ = owner; }

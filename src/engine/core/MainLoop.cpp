@@ -78,7 +78,7 @@ void MainLoop::Frame(float unscaledDelta) {
     const double step = Time::fixedDeltaTime;
     while (accumulator_ + 1e-9 >= step && steps < kMaxPhysicsStepsPerFrame) {
         RunPendingStarts();
-        RunHooks(0);
+        RunHooks(HookList::PhysicsStep);
         for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->SimulatePhysics(Time::fixedDeltaTime);
         accumulator_ -= step;
         ++steps;
@@ -86,7 +86,7 @@ void MainLoop::Frame(float unscaledDelta) {
     if (steps == kMaxPhysicsStepsPerFrame && accumulator_ >= step) accumulator_ = 0;  // give up on a backlog
 
     // 5. OnFrame hooks.
-    RunHooks(1);
+    RunHooks(HookList::Frame);
 
     // 6. Delayed calls that are due, then timed routines.
     delayedCalls_.RunDue();
@@ -99,7 +99,7 @@ void MainLoop::Frame(float unscaledDelta) {
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->UpdateAnimators();
 
     // 9. OnAfterFrame hooks.
-    RunHooks(2);
+    RunHooks(HookList::AfterFrame);
 
     // 10. Draw the scene, then the UI.
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Draw();
@@ -130,34 +130,34 @@ void MainLoop::RunPendingStarts() {
     }
 }
 
-void MainLoop::RunHooks(int list) {
-    auto& hooks = hooks_[list];
+void MainLoop::RunHooks(HookList list) {
+    Hooks& h = hooks(list);
     // Components registered during this pass wait for the next one.
-    const size_t n = hooks.size();
-    runningHookList_ = list;
+    const size_t n = h.entries.size();
+    h.walking = true;
     for (size_t i = 0; i < n; ++i) {
-        Component* c = hooks[i];
+        Component* c = h.entries[i];
         if (!c || !c->runtime().started) continue;
         switch (list) {
-            case 0: c->OnPhysicsStep(); break;
-            case 1: c->OnFrame(); break;
-            default: c->OnAfterFrame(); break;
+            case HookList::PhysicsStep: c->OnPhysicsStep(); break;
+            case HookList::Frame: c->OnFrame(); break;
+            case HookList::AfterFrame: c->OnAfterFrame(); break;
         }
     }
-    runningHookList_ = -1;
-    if (hooksDirty_[list]) CompactHooks(list);
+    h.walking = false;
+    if (h.dirty) CompactHooks(list);
 }
 
-void MainLoop::CompactHooks(int list) {
-    auto& hooks = hooks_[list];
+void MainLoop::CompactHooks(HookList list) {
+    Hooks& h = hooks(list);
     size_t w = 0;
-    for (size_t r = 0; r < hooks.size(); ++r) {
-        if (!hooks[r]) continue;
-        hooks[r]->runtime().hookIndex[list] = static_cast<int>(w);
-        hooks[w++] = hooks[r];
+    for (size_t r = 0; r < h.entries.size(); ++r) {
+        if (!h.entries[r]) continue;
+        h.entries[r]->runtime().indexIn(list) = static_cast<int>(w);
+        h.entries[w++] = h.entries[r];
     }
-    hooks.resize(w);
-    hooksDirty_[list] = false;
+    h.entries.resize(w);
+    h.dirty = false;
 }
 
 void MainLoop::QueueStart(Component& c) {
@@ -177,11 +177,12 @@ void MainLoop::OnComponentLive(Component& c) {
     }
     if (!c.enabled() || c.isActiveAndEnabled()) return;
     c.SetLive(true);
-    const uint32_t hooks = c.Type().hooks;
-    for (int list = 0; list < 3; ++list) {
-        if (!(hooks & (1u << list)) || rt.hookIndex[list] >= 0) continue;
-        rt.hookIndex[list] = static_cast<int>(hooks_[list].size());
-        hooks_[list].push_back(&c);
+    const uint32_t mask = c.Type().hooks;
+    for (HookList list : kHookLists) {
+        int& index = rt.indexIn(list);
+        if (!(mask & HookBit(list)) || index >= 0) continue;
+        index = static_cast<int>(hooks(list).entries.size());
+        hooks(list).entries.push_back(&c);
     }
     QueueStart(c);
     c.OnEnable();
@@ -191,11 +192,13 @@ void MainLoop::OnComponentDead(Component& c) {
     if (!c.isActiveAndEnabled()) return;
     c.SetLive(false);
     auto& rt = c.runtime();
-    for (int list = 0; list < 3; ++list) {
-        if (rt.hookIndex[list] < 0) continue;
-        hooks_[list][static_cast<size_t>(rt.hookIndex[list])] = nullptr;
-        rt.hookIndex[list] = -1;
-        hooksDirty_[list] = true;
+    for (HookList list : kHookLists) {
+        int& index = rt.indexIn(list);
+        if (index < 0) continue;
+        Hooks& h = hooks(list);
+        h.entries[static_cast<size_t>(index)] = nullptr;
+        index = -1;
+        h.dirty = true;
     }
     c.OnDisable();
 }
@@ -282,18 +285,19 @@ void MainLoop::FlushDestroyed() {
             if (c != &o->transform()) RunOnDestroy(*c);
         }
     // Destroyed objects leave the hook lists before their memory goes.
-    for (int list = 0; list < 3; ++list) {
+    for (HookList list : kHookLists) {
+        Hooks& h = hooks(list);
         for (SceneObject* o : batch)
             for (const auto& c : o->components()) {
-                int& idx = c->runtime().hookIndex[list];
+                int& idx = c->runtime().indexIn(list);
                 if (idx >= 0) {
-                    hooks_[list][static_cast<size_t>(idx)] = nullptr;
+                    h.entries[static_cast<size_t>(idx)] = nullptr;
                     idx = -1;
-                    hooksDirty_[list] = true;
+                    h.dirty = true;
                 }
             }
         // A flush from inside a hook pass must not move the entries that pass is walking.
-        if (hooksDirty_[list] && runningHookList_ != list) CompactHooks(list);
+        if (h.dirty && !h.walking) CompactHooks(list);
     }
     std::sort(batch.begin(), batch.end());
     objects_.erase(std::remove_if(objects_.begin(), objects_.end(),

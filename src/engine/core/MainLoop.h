@@ -114,13 +114,20 @@ public:
     void OnComponentDead(Component& c);
     void QueueStart(Component& c);
     /// Number of OnFrame hooks registered; benchmarks and tests read it.
-    size_t frameHookCount() const { return hooks_[1].size(); }
+    size_t frameHookCount() const { return hooks(HookList::Frame).entries.size(); }
     bool InFrame() const { return inFrame_; }
 
 private:
     void AddSystem(std::type_index key, std::unique_ptr<EngineSystem> sys);
-    void RunHooks(int list);
-    void CompactHooks(int list);
+    struct Hooks {
+        std::vector<Component*> entries;  // null where a component left during a pass
+        bool dirty = false;
+        bool walking = false;  // a pass is running over it: entries must not move
+    };
+    Hooks& hooks(HookList list) { return hooks_[Index(list)]; }
+    const Hooks& hooks(HookList list) const { return hooks_[Index(list)]; }
+    void RunHooks(HookList list);
+    void CompactHooks(HookList list);
     void DestroyRecursive(SceneObject* o);
     void RunOnDestroy(Component& c);
     bool PerformSceneLoad();
@@ -129,8 +136,7 @@ private:
     uint64_t objectsCreated_ = 0;
     std::vector<SceneObject*> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;
-    std::vector<Component*> hooks_[3];  // physics step, frame, after frame
-    bool hooksDirty_[3] = {false, false, false};
+    Hooks hooks_[kHookListCount];
     std::vector<Ref<Component>> startQueue_;
     std::vector<Ref<Component>> startBatch_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
@@ -143,7 +149,6 @@ private:
     int sceneLoads_ = 0;
     double accumulator_ = 0;
     bool inFrame_ = false;
-    int runningHookList_ = -1;
     MainLoop* previous_ = nullptr;
 };
 

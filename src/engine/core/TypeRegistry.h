@@ -42,9 +42,9 @@ struct MethodInfo {
 };
 
 enum HookBits : uint32_t {
-    kHookPhysicsStep = 1u << 0,
-    kHookFrame = 1u << 1,
-    kHookAfterFrame = 1u << 2,
+    kHookPhysicsStep = HookBit(HookList::PhysicsStep),
+    kHookFrame = HookBit(HookList::Frame),
+    kHookAfterFrame = HookBit(HookList::AfterFrame),
 };
 
 struct TypeInfo {

@@ -15,9 +15,11 @@ namespace detail {
 struct RoutinePromise;
 }
 
-/// Identifies a started routine; stays valid (and harmless) after the routine ended.
+/// Identifies a started routine; stays valid (and harmless) after the routine ended. The slot finds the
+/// scheduler's entry at once; the id, never reused, tells whether the entry still holds this routine.
 struct RoutineHandle {
     uint64_t id = 0;
+    uint32_t slot = 0;
     explicit operator bool() const { return id != 0; }
     bool operator==(const RoutineHandle&) const = default;
 };
@@ -28,8 +30,8 @@ struct RoutinePromise {
     double waitStart = 0;
     float waitSeconds = 0;
     std::function<bool()> condition;
-    uint64_t waitingOn = 0;  // id of a child routine
-    uint64_t id = 0;
+    RoutineHandle waitingOn;  // a child routine
+    RoutineHandle self;
 
     Routine get_return_object();
     // Frames come from per-size free lists: routines start and end all the time (drops, effects),

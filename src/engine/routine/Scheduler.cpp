@@ -36,53 +36,59 @@ size_t Scheduler::Allocate() {
     return entries_.size() - 1;
 }
 
-RoutineHandle Scheduler::Start(Component& owner, Routine routine, std::string_view name) {
-    const size_t i = Allocate();
-    Entry& e = entries_[i];
-    e.handle = routine.Release();
-    e.owner = &owner;
-    e.object = &owner.gameObject();
-    e.name.assign(name.data(), name.size());
+Scheduler::Entry* Scheduler::Find(RoutineHandle h) {
+    if (h.slot >= entries_.size()) return nullptr;
+    Entry& e = entries_[h.slot];
+    return e.alive && e.id == h.id ? &e : nullptr;
+}
+
+const Scheduler::Entry* Scheduler::Find(RoutineHandle h) const {
+    return const_cast<Scheduler*>(this)->Find(h);
+}
+
+RoutineHandle Scheduler::Fill(size_t index, Routine::Handle routine, Ref<Component> owner, const SceneObject* object) {
+    Entry& e = entries_[index];
+    e.handle = routine;
+    e.owner = std::move(owner);
+    e.object = object;
     e.id = nextId_++;
+    e.waiter = {};
     e.alive = true;
     e.running = false;
     e.stopRequested = false;
-    e.handle.promise().id = e.id;
-    e.handle.promise().wait = WaitKind::None;
-    const RoutineHandle h{e.id};
+    ++alive_;
+    const RoutineHandle h{e.id, static_cast<uint32_t>(index)};
+    routine.promise().self = h;
+    routine.promise().wait = WaitKind::None;
+    return h;
+}
+
+RoutineHandle Scheduler::Start(Component& owner, Routine routine, std::string_view name) {
+    const size_t i = Allocate();
+    const RoutineHandle h = Fill(i, routine.Release(), Ref<Component>(&owner), &owner.gameObject());
+    entries_[i].name.assign(name.data(), name.size());
     Resume(i);
     return h;
 }
 
 bool Scheduler::StartChild(Routine::Handle child, Routine::Handle parent) {
-    // The child belongs to the parent's owner; find the parent's entry.
-    size_t parentIndex = entries_.size();
-    for (size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].alive && entries_[i].handle == parent) {
-            parentIndex = i;
-            break;
-        }
-    if (parentIndex == entries_.size()) {
+    // The child belongs to the parent's owner.
+    const RoutineHandle parentHandle = parent.promise().self;
+    const Entry* p = Find(parentHandle);
+    if (!p || p->handle != parent) {
         child.destroy();
         return false;
     }
-    const size_t i = Allocate();
-    Entry& e = entries_[i];
-    Entry& p = entries_[parentIndex];
-    e.handle = child;
-    e.owner = p.owner;
-    e.object = p.object;
-    e.name = p.name;
-    e.id = nextId_++;
-    e.alive = true;
-    e.running = false;
-    e.stopRequested = false;
-    child.promise().id = e.id;
-    const uint64_t childId = e.id;
+    Ref<Component> owner = p->owner;
+    const SceneObject* object = p->object;
+    const size_t i = Allocate();  // may move the entries
+    const RoutineHandle childHandle = Fill(i, child, std::move(owner), object);
+    entries_[i].name = entries_[parentHandle.slot].name;
+    entries_[i].waiter = parentHandle;
     Resume(i);
-    if (!IsRunning(RoutineHandle{childId})) return false;  // ended at once: the parent goes on
+    if (!IsRunning(childHandle)) return false;  // ended at once: the parent goes on
     parent.promise().wait = WaitKind::Routine;
-    parent.promise().waitingOn = childId;
+    parent.promise().waitingOn = childHandle;
     return true;
 }
 
@@ -98,22 +104,20 @@ void Scheduler::Resume(size_t index, bool atEnd) {
     e->running = false;
     if (!h.done() && !e->stopRequested) return;
     const bool finished = h.done() && !e->stopRequested;
-    const uint64_t id = e->id;
+    const RoutineHandle ended{e->id, static_cast<uint32_t>(index)};
+    const RoutineHandle waiter = e->waiter;
     Kill(index);
     // A routine awaiting this one goes on now, wherever the two sit in the list.
-    if (finished) ResumeWaitingOn(id, atEnd);
+    if (finished) ResumeWaiter(waiter, ended, atEnd);
 }
 
-void Scheduler::ResumeWaitingOn(uint64_t id, bool atEnd) {
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        Entry& p = entries_[i];
-        if (!p.alive || p.running || p.stopRequested) continue;
-        const auto& promise = p.handle.promise();
-        if (promise.wait != WaitKind::Routine || promise.waitingOn != id) continue;
-        if (p.owner) Resume(i, atEnd);
-        else Kill(i);
-        return;
-    }
+void Scheduler::ResumeWaiter(RoutineHandle waiter, RoutineHandle ended, bool atEnd) {
+    Entry* p = Find(waiter);
+    if (!p || p->running || p->stopRequested) return;
+    const auto& promise = p->handle.promise();
+    if (promise.wait != WaitKind::Routine || promise.waitingOn != ended) return;
+    if (p->owner) Resume(waiter.slot, atEnd);
+    else Kill(waiter.slot);
 }
 
 void Scheduler::Kill(size_t index) {
@@ -124,6 +128,7 @@ void Scheduler::Kill(size_t index) {
         return;
     }
     e.alive = false;
+    --alive_;
     Routine::Handle h = e.handle;
     e.handle = {};
     e.owner.Reset();
@@ -133,8 +138,7 @@ void Scheduler::Kill(size_t index) {
 }
 
 void Scheduler::Stop(RoutineHandle handle) {
-    for (size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].alive && entries_[i].id == handle.id) Kill(i);
+    if (Find(handle)) Kill(handle.slot);
 }
 
 void Scheduler::StopNamed(const Component& owner, std::string_view name) {
@@ -159,17 +163,11 @@ void Scheduler::StopAllOfObject(const SceneObject& object) {
 }
 
 bool Scheduler::IsRunning(RoutineHandle h) const {
-    for (const Entry& e : entries_)
-        if (e.alive && !e.stopRequested && e.id == h.id) return true;
-    return false;
+    const Entry* e = Find(h);
+    return e && !e->stopRequested;
 }
 
-size_t Scheduler::runningCount() const {
-    size_t n = 0;
-    for (const Entry& e : entries_)
-        if (e.alive) ++n;
-    return n;
-}
+size_t Scheduler::runningCount() const { return alive_; }
 
 bool Scheduler::Ready(const Entry& e, bool endOfFrame) {
     const auto& p = e.handle.promise();
@@ -181,7 +179,7 @@ bool Scheduler::Ready(const Entry& e, bool endOfFrame) {
         case WaitKind::Seconds: return Time::time - p.waitStart + 1e-5 >= p.waitSeconds;
         case WaitKind::UnscaledSeconds: return Time::unscaledTime - p.waitStart + 1e-5 >= p.waitSeconds;
         case WaitKind::Condition: return !p.condition || p.condition();
-        case WaitKind::Routine: return !IsRunning(RoutineHandle{p.waitingOn});
+        case WaitKind::Routine: return !IsRunning(p.waitingOn);
         default: return false;
     }
 }

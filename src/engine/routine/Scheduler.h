@@ -39,6 +39,7 @@ private:
         const SceneObject* object = nullptr;
         std::string name;
         uint64_t id = 0;
+        RoutineHandle waiter;  // the parent awaiting this routine's end
         bool alive = false;
         bool running = false;  // being resumed right now: destroy after it suspends
         bool stopRequested = false;
@@ -48,11 +49,16 @@ private:
     bool Ready(const Entry& e, bool endOfFrame);
     void Resume(size_t index, bool atEnd = false);
     void Kill(size_t index);
-    void ResumeWaitingOn(uint64_t id, bool atEnd);
+    void ResumeWaiter(RoutineHandle waiter, RoutineHandle ended, bool atEnd);
+    /// The live entry of a handle, or null once its routine has ended.
+    Entry* Find(RoutineHandle h);
+    const Entry* Find(RoutineHandle h) const;
     size_t Allocate();
+    RoutineHandle Fill(size_t index, Routine::Handle routine, Ref<Component> owner, const SceneObject* object);
     std::vector<Entry> entries_;
     std::vector<size_t> free_;
     uint64_t nextId_ = 1;
+    size_t alive_ = 0;
 };
 
 }  // namespace engine

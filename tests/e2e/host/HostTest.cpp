@@ -76,7 +76,9 @@ TEST_F(HostTest, RunFilesThatFailNameThemselvesInOneLine) {
         int code;
         std::string expected;
     } cases[] = {
-        {"--bot", 2, "bot is not part of this build"},
+        {"--bot sometimes", 2, "--bot takes \"passive\" or nothing"},
+        {"--report " + d + "/r.md", 2, "--report, --levels and --seeds go with --bot"},
+        {"--bot --levels 5-2", 2, "--levels must be A-B"},
         {"--input " + d + "/none.jsonl", 2, "none.jsonl: input script cannot be read"},
         {"--input " + d + "/bad.jsonl", 2, "bad.jsonl:2:8: malformed JSON"},
         {"--input " + d, 2, "--input " + d + " is a folder"},

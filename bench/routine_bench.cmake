@@ -1,0 +1,1 @@
+timberhold_link(${name} engine_core)
