@@ -58,6 +58,9 @@ public:
         errors_.push_back(file_ + ": " + objectPath + ": " + message);
     }
 
+    int colliders = 0, renderers = 0;
+    bool overLimit = false;
+
     // Roots the first path name is looked up among, or (template) the single root.
     std::vector<SceneObject*> sceneRoots;
     SceneObject* templateRoot = nullptr;
@@ -135,6 +138,8 @@ public:
 
 private:
     void ApplyHeader(const Json& doc, SceneObject& o, FileContext& ctx, const std::string& path);
+    /// Counts the colliders and renderers a file makes; false (reported once) past the limits.
+    static bool WithinLimits(const TypeInfo& type, FileContext& ctx, const std::string& path);
     void ApplyComponents(const Json& list, SceneObject& o, FileContext& ctx, const std::string& path,
                          bool mergeIntoExisting);
     MainLoop& loop_;
@@ -187,6 +192,25 @@ void Builder::ApplyHeader(const Json& doc, SceneObject& o, FileContext& ctx, con
     }
 }
 
+bool Builder::WithinLimits(const TypeInfo& type, FileContext& ctx, const std::string& path) {
+    if (ctx.overLimit) return false;
+    static const TypeInfo* const collider = TypeRegistry::Get().Find("Collider");
+    static const TypeInfo* const renderer = TypeRegistry::Get().Find("Renderer");
+    const char* what = nullptr;
+    int limit = 0;
+    if (collider && type.IsA(*collider) && ++ctx.colliders > SceneLoader::kMaxCollidersPerFile) {
+        what = "colliders";
+        limit = SceneLoader::kMaxCollidersPerFile;
+    } else if (renderer && type.IsA(*renderer) && ++ctx.renderers > SceneLoader::kMaxRenderersPerFile) {
+        what = "renderers";
+        limit = SceneLoader::kMaxRenderersPerFile;
+    }
+    if (!what) return true;
+    ctx.overLimit = true;
+    ctx.Error(path, "more than " + std::to_string(limit) + " " + what + " in one file; refused");
+    return false;
+}
+
 void Builder::ApplyComponents(const Json& list, SceneObject& o, FileContext& ctx, const std::string& path,
                               bool mergeIntoExisting) {
     if (!list.is_array()) {
@@ -205,6 +229,7 @@ void Builder::ApplyComponents(const Json& list, SceneObject& o, FileContext& ctx
             continue;
         }
         Component* c = mergeIntoExisting ? o.GetComponent(*type) : nullptr;
+        if (!c && !WithinLimits(*type, ctx, path)) return;
         if (!c) c = (type == &Transform::StaticType()) ? &o.transform() : o.AddComponent(*type);
         if (!c) {
             ctx.Error(path, "component type \"" + typeName + "\" cannot be created");

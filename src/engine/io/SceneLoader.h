@@ -28,6 +28,10 @@ struct LoadResult {
 
 class SceneLoader {
 public:
+    /// Most colliders and renderers one scene or template file may make: a file with tens of thousands
+    /// would stall physics or drawing for minutes, so it is refused as broken instead.
+    static constexpr int kMaxCollidersPerFile = 2048;
+    static constexpr int kMaxRenderersPerFile = 8192;
     /// Installs itself as the loop's scene loader (MainLoop::LoadScene goes through it).
     static void Install();
     /// Loads assets/scenes/<name>.json into the loop (objects created in file order, hooks as they activate).

@@ -64,7 +64,8 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     HostRun Run(const std::string& mode, double seconds, const std::string& script) {
-        std::string args = mode + " --seconds " + std::to_string(seconds) + " --assets " + (dir_ / "assets").string() +
+        std::string args = mode + (seconds > 0 ? " --seconds " + std::to_string(seconds) : std::string()) +
+                           " --assets " + (dir_ / "assets").string() +
                            " --settings " + (dir_ / "settings.json").string();
         if (!script.empty()) {
             Write(dir_ / "script.jsonl", script);
@@ -115,6 +116,20 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"SceneNestedTooDeep",
                    [](const fs::path& a) { Write(a / "scenes/PlayScene.json", std::string(50000, '[') + std::string(50000, ']')); },
                    "", 3, {"PlayScene.json:1:257: malformed JSON: nested deeper than 256 levels"}},
+        BrokenCase{"TreeTemplateWithFiftyThousandColliders",
+                   [](const fs::path& a) {
+                       std::string many;
+                       for (int i = 0; i < 50000; ++i) many += "{\"type\": \"SphereCollider\", \"radius\": 0.2},";
+                       Replace(a / "resources/Items/Tree/TreeHeight.json", "\"components\": [", "\"components\": [" + many);
+                   },
+                   "", 3, {"TreeHeight.json: TreeHeight: more than 2048 colliders in one file; refused"}},
+        BrokenCase{"SceneWithFiftyThousandRenderers",
+                   [](const fs::path& a) {
+                       std::string many;
+                       for (int i = 0; i < 50000; ++i) many += "{\"name\": \"b\", \"components\": [{\"type\": \"MeshRenderer\", \"mesh\": \"box\"}]},";
+                       Replace(a / "scenes/PlayScene.json", "\"objects\": [", "\"objects\": [" + many);
+                   },
+                   "", 3, {"PlayScene.json: b: more than 8192 renderers in one file; refused"}},
         BrokenCase{"MalformedGameData",
                    [](const fs::path& a) { Replace(a / "resources/game_data.json", "\"count\": 6}", "\"count\": 6,}"); }, "",
                    3, {"game_data.json:", "malformed JSON"}},
@@ -153,7 +168,9 @@ TEST_F(BrokenAssetTest, AStandInIsReportedOnceHoweverOftenItIsUsed) {
 TEST_F(BrokenAssetTest, AWindowEndsTheSameWay) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run the suite under xvfb-run)";
     Write(dir_ / "assets/scenes/ShopScene.json", "[]");
-    HostRun r = Run("", 4, kOpenShop);
+    // Counted in frames: a window's first frames can take long on a busy machine, and each frame lasts at
+    // least a sixtieth of a second, so the shop's press at one second always comes.
+    HostRun r = Run("--frames 300", 0, kOpenShop);
     EXPECT_EQ(r.code, 3) << r.output;
     EXPECT_NE(r.output.find("ShopScene.json: a scene is {\"objects\": [...]}"), std::string::npos) << r.output;
 }
