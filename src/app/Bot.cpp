@@ -212,12 +212,18 @@ Vec2 Bot::Avoid(Vec2 dir, Vec2 target) const {
     for (const auto& t : pic_.trees) around(t.pos, 0.5f);
     for (const auto& r : pic_.rocks) around(r.pos, 0.7f);
     for (const auto& t : pic_.towers) around(t.pos, 0.8f);
+    // A player who builds nothing keeps clear of the ship, or it would take the wood in passing.
+    if (mode_ == BotMode::Passive && pic_.hasShip) around(pic_.ship, 1.8f);
     const Vec2 out = dir + push;
     const float l = glm::length(out);
     return l > 1e-4f ? out / l : dir;
 }
 
 void Bot::MoveTo(Vec2 target, float reach, double now) {
+    if (NearShip(target)) {
+        const Vec2 off = target - pic_.ship;
+        target = pic_.ship + (glm::length(off) > 1e-3f ? glm::normalize(off) : Vec2(0, -1)) * 2.8f;
+    }
     target_ = target;
     const Vec2 to = target - pic_.player;
     const float d = glm::length(to);
@@ -305,6 +311,10 @@ void Bot::Think(double now) {
         targetId_ = 0;
         task_ = Task::None;
     }
+}
+
+bool Bot::NearShip(Vec2 p) const {
+    return mode_ == BotMode::Passive && pic_.hasShip && Dist(p, pic_.ship) < 2.8f;
 }
 
 bool Bot::Blocked(uintptr_t id) const {
@@ -501,7 +511,7 @@ bool Bot::PlanGather(double now) {
         float bestD = best ? -1.0f : 6.0f;
         for (const auto& d : pic_.drops) {
             const float dd = Dist(d.pos, me);
-            if (dd > 1.6f && dd < bestD && !Blocked(d.id) && !InSight(d.pos, 0.8f)) {
+            if (dd > 1.6f && dd < bestD && !Blocked(d.id) && !InSight(d.pos, 0.8f) && !NearShip(d.pos)) {
                 bestD = dd;
                 best = &d;
             }
@@ -559,7 +569,7 @@ bool Bot::PlanGather(double now) {
         const ScenePicture::Thing* best = nullptr;
         float bestS = 1e9f;
         for (const auto& r : list) {
-            if (Blocked(r.id) || InSight(r.pos, 1.2f)) continue;
+            if (Blocked(r.id) || InSight(r.pos, 1.2f) || NearShip(r.pos)) continue;
             const float s = score(r);
             if (s < bestS) {
                 bestS = s;

@@ -77,6 +77,8 @@ private:
     engine::Vec2 Avoid(engine::Vec2 dir, engine::Vec2 target) const;
     engine::Vec2 JoystickOrigin() const;
     bool Blocked(uintptr_t id) const;
+    /// The passive bot keeps its work away from the ship.
+    bool NearShip(engine::Vec2 p) const;
 
     BotMode mode_;
     engine::Vec2 screen_;

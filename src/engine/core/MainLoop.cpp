@@ -44,7 +44,11 @@ MainLoop& MainLoop::Current() {
 }
 bool MainLoop::HasCurrent() { return g_current != nullptr; }
 
-void MainLoop::SetSceneLoader(SceneLoadFunction f) { SceneLoader() = std::move(f); }
+SceneLoadFunction MainLoop::SetSceneLoader(SceneLoadFunction f) {
+    SceneLoadFunction previous = std::move(SceneLoader());
+    SceneLoader() = std::move(f);
+    return previous;
+}
 
 void MainLoop::AddSystem(std::type_index key, std::unique_ptr<EngineSystem> sys) {
     systemIndex_[key] = sys.get();

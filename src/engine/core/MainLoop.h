@@ -86,7 +86,8 @@ public:
     bool LoadSceneNow(const std::string& name);
     const std::string& sceneName() const { return sceneName_; }
     void SetSceneName(std::string n) { sceneName_ = std::move(n); }
-    static void SetSceneLoader(SceneLoadFunction f);
+    /// Installs the scene loader; returns the one it replaces.
+    static SceneLoadFunction SetSceneLoader(SceneLoadFunction f);
     /// Called after each scene load with the scene's name (the host uses it for reporting).
     int sceneLoadCount() const { return sceneLoads_; }
 
@@ -150,6 +151,19 @@ private:
     double accumulator_ = 0;
     bool inFrame_ = false;
     MainLoop* previous_ = nullptr;
+};
+
+/// A scene loader for one scope (a test's stand-in): the previous loader is back when the scope ends,
+/// however it ends, so no later test loads through a lambda whose captures are gone.
+class ScopedSceneLoader {
+public:
+    explicit ScopedSceneLoader(SceneLoadFunction f) : previous_(MainLoop::SetSceneLoader(std::move(f))) {}
+    ~ScopedSceneLoader() { MainLoop::SetSceneLoader(std::move(previous_)); }
+    ScopedSceneLoader(const ScopedSceneLoader&) = delete;
+    ScopedSceneLoader& operator=(const ScopedSceneLoader&) = delete;
+
+private:
+    SceneLoadFunction previous_;
 };
 
 /// Shorthands for the running loop, named as game code expects them.

@@ -10,6 +10,7 @@ class Rigidbody;
 class PhysicsWorld;
 namespace physics_detail {
 struct ColliderState;
+struct Access;
 }
 
 enum class ColliderShape { Box, Sphere, Capsule, Mesh };
@@ -41,14 +42,8 @@ public:
     static void NoteShapeEdit() { ++shapeEdits_; }
     static uint64_t shapeEdits() { return shapeEdits_; }
 
-    // ---- used by the physics world ----
-    physics_detail::ColliderState* physicsState() const { return state_; }
-    void BindPhysics(PhysicsWorld* world, physics_detail::ColliderState* state) {
-        world_ = world;
-        state_ = state;
-    }
-
 private:
+    friend struct physics_detail::Access;
     PhysicsWorld* world_ = nullptr;
     physics_detail::ColliderState* state_ = nullptr;
     static inline uint64_t shapeEdits_ = 0;

@@ -38,7 +38,12 @@ public:
     size_t bodyCount() const;
     size_t triggerPairCount() const;
 
-    // ---- used by Collider and Rigidbody ----
+    /// Its parts, in PhysicsInternals.h.
+    struct Impl;
+
+private:
+    friend class Collider;
+    friend class Rigidbody;
     void AddCollider(Collider& c);
     void RemoveCollider(Collider& c);
     void AddBody(Rigidbody& rb);
@@ -52,9 +57,6 @@ public:
     void ApplyImpulse(Rigidbody& rb, const Vec3& impulse);
     Rigidbody* AttachedBody(const Collider& c) const;
 
-    struct Impl;
-
-private:
     std::unique_ptr<Impl> impl_;
 };
 

@@ -7,6 +7,7 @@ namespace engine {
 class PhysicsWorld;
 namespace physics_detail {
 struct BodyState;
+struct Access;
 }
 
 enum class ForceMode {
@@ -54,27 +55,8 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-    // ---- used by the physics world ----
-    physics_detail::BodyState* physicsState() const { return state_; }
-    void BindPhysics(PhysicsWorld* world, physics_detail::BodyState* state) {
-        world_ = world;
-        state_ = state;
-    }
-    /// Hands the accumulated force to the simulation and clears it.
-    Vec3 TakePendingForce() {
-        const Vec3 f = pendingForce_;
-        pendingForce_ = Vec3(0);
-        return f;
-    }
-    void StoreVelocity(const Vec3& v, const Vec3& w) {
-        storedVelocity_ = v;
-        storedAngularVelocity_ = w;
-    }
-    /// Velocity kept while the body is outside the simulation (inactive object).
-    Vec3 storedVelocity() const { return storedVelocity_; }
-    Vec3 storedAngularVelocity() const { return storedAngularVelocity_; }
-
 private:
+    friend struct physics_detail::Access;
     PhysicsWorld* world_ = nullptr;
     physics_detail::BodyState* state_ = nullptr;
     Vec3 pendingForce_{0, 0, 0};

@@ -64,7 +64,8 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     HostRun Run(const std::string& mode, double seconds, const std::string& script) {
-        std::string args = mode + " --seconds " + std::to_string(seconds) + " --assets " + (dir_ / "assets").string() +
+        std::string args = mode + (seconds > 0 ? " --seconds " + std::to_string(seconds) : std::string()) +
+                           " --assets " + (dir_ / "assets").string() +
                            " --settings " + (dir_ / "settings.json").string();
         if (!script.empty()) {
             Write(dir_ / "script.jsonl", script);
@@ -167,7 +168,9 @@ TEST_F(BrokenAssetTest, AStandInIsReportedOnceHoweverOftenItIsUsed) {
 TEST_F(BrokenAssetTest, AWindowEndsTheSameWay) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run the suite under xvfb-run)";
     Write(dir_ / "assets/scenes/ShopScene.json", "[]");
-    HostRun r = Run("", 4, kOpenShop);
+    // Counted in frames: a window's first frames can take long on a busy machine, and each frame lasts at
+    // least a sixtieth of a second, so the shop's press at one second always comes.
+    HostRun r = Run("--frames 300", 0, kOpenShop);
     EXPECT_EQ(r.code, 3) << r.output;
     EXPECT_NE(r.output.find("ShopScene.json: a scene is {\"objects\": [...]}"), std::string::npos) << r.output;
 }

@@ -328,7 +328,8 @@ TEST(Islands, LevelsGetHarderOneAfterTheOther) {
     for (size_t i = 1; i < totals.size(); ++i) {
         SCOPED_TRACE("Level" + std::to_string(i + 1) + " after Level" + std::to_string(i));
         EXPECT_GT(totals[i].enemies, totals[i - 1].enemies);
-        EXPECT_LT(totals[i].firstDelay, totals[i - 1].firstDelay);
+        // Bigger waves come later: more time to build first.
+        EXPECT_GT(totals[i].firstDelay, totals[i - 1].firstDelay);
         EXPECT_GT(totals[i].speed, totals[i - 1].speed);
         EXPECT_GT(totals[i].strength, totals[i - 1].strength - 1e-4f);
     }

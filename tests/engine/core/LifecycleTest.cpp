@@ -165,7 +165,7 @@ ENGINE_REGISTER_COMPONENT(Manager) {}
 
 TEST(Lifecycle, StaticRefToManagerReadsAsNoneAfterSceneReload) {
     test::TestWorld w;
-    MainLoop::SetSceneLoader([](MainLoop& loop, const std::string&) {
+    ScopedSceneLoader loader([](MainLoop& loop, const std::string&) {
         loop.CreateObject("manager")->AddComponent<Manager>();
         return true;
     });
@@ -189,7 +189,28 @@ TEST(Lifecycle, StaticRefToManagerReadsAsNoneAfterSceneReload) {
     EXPECT_TRUE(Manager::instance);
     EXPECT_FALSE(old);
     Manager::instance.Reset();
-    SceneLoader::Install();
+}
+
+TEST(Lifecycle, AScopedSceneLoaderPutsThePreviousOneBack) {
+    test::TestWorld w;  // installs the loader that reads scene files
+    Strings loads;
+    {
+        ScopedSceneLoader outer([&](MainLoop&, const std::string& n) {
+            loads.push_back("outer " + n);
+            return true;
+        });
+        {
+            ScopedSceneLoader inner([&](MainLoop&, const std::string& n) {
+                loads.push_back("inner " + n);
+                return true;
+            });
+            EXPECT_TRUE(w.loop().LoadSceneNow("A"));
+        }
+        EXPECT_TRUE(w.loop().LoadSceneNow("B"));
+    }
+    EXPECT_EQ(loads, (Strings{"inner A", "outer B"}));
+    // The file loader is back: a scene that is on no disk fails instead of reaching a dead lambda.
+    EXPECT_FALSE(w.loop().LoadSceneNow("NoSuchScene"));
 }
 
 TEST(Lifecycle, HooksOnlyForOverriddenMethods) {

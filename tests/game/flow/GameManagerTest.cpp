@@ -247,7 +247,7 @@ TEST(GameManager, FlyCoinsAddsTheWholeAmountOnceAfterTheFlight) {
 TEST(GameManager, ResultNextAndRetry) {
     FlowScene s(2, 3);
     std::vector<std::string> loads;
-    engine::MainLoop::SetSceneLoader([&](engine::MainLoop&, const std::string& name) {
+    engine::ScopedSceneLoader loader([&](engine::MainLoop&, const std::string& name) {
         loads.push_back(name);
         return true;
     });
@@ -273,13 +273,12 @@ TEST(GameManager, ResultNextAndRetry) {
     EXPECT_EQ(loads[0], "PlayScene");
     EXPECT_EQ(engine::StoredSettings::Get().GetInt(game::G::LEVEL), 3);
 
-    engine::MainLoop::SetSceneLoader({});
 }
 
 TEST(GameManager, FailedResultRetriesTheSameLevel) {
     FlowScene s(2, 3);
     std::vector<std::string> loads;
-    engine::MainLoop::SetSceneLoader([&](engine::MainLoop&, const std::string& name) {
+    engine::ScopedSceneLoader loader([&](engine::MainLoop&, const std::string& name) {
         loads.push_back(name);
         return true;
     });
@@ -295,7 +294,6 @@ TEST(GameManager, FailedResultRetriesTheSameLevel) {
     EXPECT_EQ(loads[0], "PlayScene");
     EXPECT_EQ(engine::StoredSettings::Get().GetInt(game::G::LEVEL), 2);
     EXPECT_EQ(game::G::dc.GetMoney(), 0);
-    engine::MainLoop::SetSceneLoader({});
 }
 
 TEST(GameManager, OnlyTheFirstManagerLives) {

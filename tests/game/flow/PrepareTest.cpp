@@ -30,7 +30,7 @@ TEST(PrepareScene, MarksBothTimesKeepsTheFirstAndLoadsThePlayScene) {
     settings.ResetForTests();
     engine::test::TestWorld world;
     std::string requested;
-    engine::MainLoop::SetSceneLoader([&](engine::MainLoop&, const std::string& name) {
+    engine::ScopedSceneLoader loader([&](engine::MainLoop&, const std::string& name) {
         requested = name;
         return true;
     });
@@ -51,7 +51,6 @@ TEST(PrepareScene, MarksBothTimesKeepsTheFirstAndLoadsThePlayScene) {
     EXPECT_EQ(settings.GetString(G::LOGIN_TIME), std::to_string(Prepare::ToBinaryDate(At(1704067200 + 3600))));
     EXPECT_NE(settings.GetString(G::LOGIN_TIME), first);
     Prepare::now = [] { return Prepare::Clock::now(); };
-    engine::MainLoop::SetSceneLoader({});
     settings.ResetForTests();
 }
 
@@ -62,7 +61,7 @@ TEST(PrepareScene, TheShippedBootSceneMarksTheLaunchAndLoadsThePlayScene) {
     const engine::LoadResult r = engine::SceneLoader::LoadScene(world.loop(), "Boot");
     ASSERT_TRUE(r.ok()) << r.Message();
     std::string requested;
-    engine::MainLoop::SetSceneLoader([&](engine::MainLoop&, const std::string& name) {
+    engine::ScopedSceneLoader loader([&](engine::MainLoop&, const std::string& name) {
         requested = name;
         return true;
     });
@@ -70,6 +69,5 @@ TEST(PrepareScene, TheShippedBootSceneMarksTheLaunchAndLoadsThePlayScene) {
     EXPECT_EQ(requested, "PlayScene");
     EXPECT_TRUE(settings.Has(G::FIRST_LOGIN_TIME));
     EXPECT_EQ(settings.GetString(G::LOGIN_TIME).front(), '-');
-    engine::MainLoop::SetSceneLoader({});
     settings.ResetForTests();
 }

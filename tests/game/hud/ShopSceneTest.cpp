@@ -17,7 +17,7 @@ TEST(ShopScene, ShowsTheMoneyAndLeadsBackToThePlayScene) {
     const engine::LoadResult r = engine::SceneLoader::LoadScene(world.loop(), "ShopScene");
     ASSERT_TRUE(r.ok()) << r.Message();
     std::string requested;
-    engine::MainLoop::SetSceneLoader([&](engine::MainLoop&, const std::string& name) {
+    engine::ScopedSceneLoader loader([&](engine::MainLoop&, const std::string& name) {
         requested = name;
         return true;
     });
@@ -34,7 +34,6 @@ TEST(ShopScene, ShowsTheMoneyAndLeadsBackToThePlayScene) {
     hudtest::Tap(world, &back->gameObject(), "BackButton");
     EXPECT_EQ(requested, "PlayScene");
 
-    engine::MainLoop::SetSceneLoader({});
     engine::Input::Reset();
     game::G::dc = game::DataCenter{};
 }

@@ -1,0 +1,112 @@
+// Trigger pairs: which trigger contacts began, went on or ended in a step, and calling the hooks.
+#include "engine/physics/PhysicsInternals.h"
+
+namespace engine {
+
+void PhysicsWorld::Impl::CollectPairs() {
+    current.clear();
+    const int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const int contacts = m->getNumContacts();
+        if (contacts == 0) continue;
+        const Entry* e0 = EntryOf(m->getBody0());
+        const Entry* e1 = EntryOf(m->getBody1());
+        if (!e0 || !e1 || (!e0->trigger && !e1->trigger)) continue;
+        for (int k = 0; k < contacts; ++k) {
+            const btManifoldPoint& p = m->getContactPoint(k);
+            if (p.getDistance() > 0) continue;
+            ColliderState* a = Resolve(e0, p.m_index0);
+            ColliderState* b = Resolve(e1, p.m_index1);
+            if (!a || !b || a == b || (!a->trigger && !b->trigger)) continue;
+            if (!LayersCollide(a->layer, b->layer)) continue;
+            // The trigger goes first; between two triggers the older one.
+            if (!a->trigger || (b->trigger && b->id < a->id)) std::swap(a, b);
+            current.push_back({PairKey(a->id, b->id), a, b});
+        }
+        // Bullet keeps a point as long as it does not separate along its own normal, so a shape that
+        // passed through a trigger would still be "inside" at the far side. Trigger pairs start
+        // every step with a clean slate instead.
+        m->clearManifold();
+    }
+    std::sort(current.begin(), current.end());
+    current.erase(std::unique(current.begin(), current.end(),
+                              [](const Pair& x, const Pair& y) { return x.key == y.key; }),
+                  current.end());
+}
+
+void PhysicsWorld::Impl::DiffPairs() {
+    events.clear();
+    size_t i = 0, j = 0;
+    auto add = [&](TriggerEvent type, ColliderState* a, ColliderState* b) {
+        events.push_back({type, a->id, b->id, Ref<Collider>(a->collider), Ref<Collider>(b->collider)});
+    };
+    while (i < current.size() || j < previous.size()) {
+        if (j == previous.size() || (i < current.size() && current[i].key < previous[j])) {
+            add(TriggerEvent::Enter, current[i].a, current[i].b);
+            ++i;
+        } else if (i == current.size() || previous[j] < current[i].key) {
+            // Gone: an exit only when both colliders are still in the simulation.
+            auto a = byId.find(static_cast<uint32_t>(previous[j] >> 32));
+            auto b = byId.find(static_cast<uint32_t>(previous[j] & 0xFFFFFFFFu));
+            if (a != byId.end() && b != byId.end()) add(TriggerEvent::Exit, a->second, b->second);
+            ++j;
+        } else {
+            add(TriggerEvent::Stay, current[i].a, current[i].b);
+            ++i;
+            ++j;
+        }
+    }
+    previous.clear();
+    for (const Pair& p : current) previous.push_back(p.key);
+}
+
+bool PhysicsWorld::Impl::StillValid(const Event& e) const {
+    const Collider* a = e.a.Get();
+    const Collider* b = e.b.Get();
+    return a && b && Access::State(*a) && Access::State(*b) && Access::State(*a)->id == e.idA &&
+           Access::State(*b)->id == e.idB;
+}
+
+/// Calls the hook on every component of `target`; stops as soon as a callback broke the pair.
+bool PhysicsWorld::Impl::Deliver(const Event& e, SceneObject* target, bool otherIsB) {
+    if (!target || !StillValid(e)) return false;
+    receivers.clear();
+    for (const auto& c : target->components())
+        if (!c->runtime().destroyed && c.get() != &target->transform()) receivers.emplace_back(c.get());
+    for (size_t k = 0; k < receivers.size(); ++k) {
+        if (!StillValid(e)) return false;
+        Component* c = receivers[k].Get();
+        if (!c) continue;
+        Collider& other = otherIsB ? *e.b.Get() : *e.a.Get();
+        switch (e.type) {
+            case TriggerEvent::Enter: c->OnTriggerEnter(other); break;
+            case TriggerEvent::Stay: c->OnTriggerStay(other); break;
+            case TriggerEvent::Exit: c->OnTriggerExit(other); break;
+        }
+    }
+    return true;
+}
+
+SceneObject* PhysicsWorld::Impl::BodyOwner(const Collider& c) {
+    const ColliderState* s = Access::State(c);
+    if (!s || !s->body) return nullptr;
+    SceneObject* o = &s->body->rb->gameObject();
+    return o == &c.gameObject() ? nullptr : o;
+}
+
+void PhysicsWorld::Impl::Dispatch() {
+    for (size_t i = 0; i < events.size(); ++i) {
+        const Event& e = events[i];
+        if (!StillValid(e)) continue;
+        // Receivers are fixed when the event starts; each call re-checks that the pair still stands.
+        Ref<SceneObject> targets[4] = {&e.a->gameObject(), BodyOwner(*e.a), &e.b->gameObject(), BodyOwner(*e.b)};
+        for (int t = 0; t < 4; ++t) {
+            if (!targets[t]) continue;
+            if (!Deliver(e, targets[t].Get(), t < 2)) break;
+        }
+    }
+    events.clear();
+}
+
+}  // namespace engine
