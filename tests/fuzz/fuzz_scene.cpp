@@ -1,0 +1,13 @@
+// A scene file, loaded into a fresh loop and run for a frame.
+#include "FuzzCommon.h"
+#include "engine/core/MainLoop.h"
+#include "engine/io/SceneLoader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    engine::Json doc;
+    if (!fuzz::Parse(data, size, doc)) return 0;
+    engine::MainLoop loop;
+    engine::SceneLoader::LoadSceneJson(loop, doc, "fuzz.json");
+    loop.Frame(1.0f / 60.0f);
+    return 0;
+}
