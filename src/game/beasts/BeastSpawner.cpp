@@ -29,7 +29,6 @@ void BeastSpawner::Spawner() {
     }
     const int count = static_cast<int>(birthPointList.size());
     const int i = engine::Random::Range(0, count);
-    engine::Log::Warning("{} {}", i, count);
     engine::SceneObject* pointObject = birthPointList[static_cast<size_t>(i)].Get();
     BirthPoint* point = pointObject ? pointObject->GetComponent<BirthPoint>() : nullptr;
     birthPointList.erase(birthPointList.begin() + i);
