@@ -19,7 +19,11 @@
 #include "engine/io/StoredSettings.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/web/WebPlatform.h"
+#else
 #include "engine/platform/sdl/SdlPlatform.h"
+#endif
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 #include "game/flow/G.h"
@@ -28,7 +32,11 @@
 #include "game/hud/DebugPanel.h"
 #include "app/ButtonFinder.h"
 #include "app/InputScript.h"
+#ifdef __EMSCRIPTEN__
+#include "app/WebVibration.h"
+#else
 #include "app/SdlRumble.h"
+#endif
 #include "app/SessionRecording.h"
 #include "app/StateSampler.h"
 #include "app/StateStream.h"
@@ -36,6 +44,19 @@
 namespace app {
 
 using namespace engine;
+
+namespace {
+#ifdef __EMSCRIPTEN__
+using WindowPlatform = WebPlatform;
+using Rumble = WebVibration;
+// The browser paces frames itself; sleeping out a frame would only block its thread.
+constexpr bool kPaceFrames = false;
+#else
+using WindowPlatform = SdlPlatform;
+using Rumble = SdlRumble;
+constexpr bool kPaceFrames = true;
+#endif
+}  // namespace
 
 bool ParseSize(const std::string& text, int& width, int& height, std::string& error) {
     if (text.empty()) return true;
@@ -115,9 +136,9 @@ struct HostRun::State {
     engine::Vec2 replaySize{0, 0};  // a recorded window was resized
     StateStream state;
     std::unique_ptr<HeadlessPlatform> headless;
-    std::unique_ptr<SdlPlatform> window;
+    std::unique_ptr<WindowPlatform> window;
     Platform* platform = nullptr;
-    SdlRumble rumble;
+    Rumble rumble;
     std::unique_ptr<MainLoop> loop;
     RenderSystem* render = nullptr;
     float dt = 0;
@@ -189,8 +210,12 @@ int HostRun::Start() {
         s.headless = std::make_unique<HeadlessPlatform>(o.width > 0 ? o.width : 750, o.width > 0 ? o.height : 1334);
         s.platform = s.headless.get();
     } else {
-        s.window = std::make_unique<SdlPlatform>();
+        s.window = std::make_unique<WindowPlatform>();
+#ifdef __EMSCRIPTEN__
+        if (!s.window->Open("#canvas")) {
+#else
         if (!s.window->Open("Timberhold", o.width > 0 ? o.width : 450, o.width > 0 ? o.height : 800)) {
+#endif
             std::fprintf(stderr, "timberhold: %s; run with --headless to play without a window\n",
                          s.window->error().c_str());
             return kExitUsage;
@@ -263,7 +288,7 @@ int HostRun::Start() {
                      [](const Screenshot& a, const Screenshot& b) { return a.seconds < b.seconds; });
     // A window runs until it is closed, or for the time asked; headless runs always end.
     s.limited = o.headless || o.timeLimitGiven;
-    s.wall = std::make_unique<WallClock>(static_cast<float>(o.fps));
+    s.wall = std::make_unique<WallClock>(kPaceFrames ? static_cast<float>(o.fps) : 0.0f);
     return kExitDone;
 }
 
@@ -281,7 +306,7 @@ bool HostRun::Step() {
     if (!s.platform->PumpEvents()) return false;
     Screen::width = s.platform->width();
     Screen::height = s.platform->height();
-    float delta = o.headless ? s.dt : s.wall->NextDelta();
+    float delta = o.headless || o.nominalFrames ? s.dt : s.wall->NextDelta();
     // Timed after the window's pacing sleep: what the frame itself costs.
     const auto frameStart = std::chrono::steady_clock::now();
     if (s.recorded.variableFps && static_cast<size_t>(f) < s.recorded.frameTimes.size())
@@ -325,6 +350,14 @@ bool HostRun::Step() {
     return !(s.bot && (s.bot->stopped() || s.botDone));
 }
 
+Platform* HostRun::platform() const { return s_->platform; }
+
+std::string HostRun::SampleState() {
+    if (!s_->loop) return "{}";
+    return s_->sampler.Sample(*s_->loop).dump();
+}
+
+void HostRun::ResetClock() { s_->wall = std::make_unique<WallClock>(kPaceFrames ? static_cast<float>(s_->o.fps) : 0.0f); }
 const Bot* HostRun::bot() const { return s_->bot.get(); }
 
 namespace {

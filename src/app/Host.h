@@ -5,6 +5,10 @@
 
 #include "app/HostOptions.h"
 
+namespace engine {
+class Platform;
+}
+
 namespace app {
 
 class Bot;
@@ -24,6 +28,12 @@ public:
     bool Step();
     /// Stores the settings and returns the exit code.
     int Finish();
+    /// The window or page the run draws to (none before Start).
+    engine::Platform* platform() const;
+    /// The game's state as the --state stream samples it, whole, as JSON (the browser test reads it).
+    std::string SampleState();
+    /// The next frame counts as one nominal frame, however long the pause before it (a hidden tab).
+    void ResetClock();
     /// The built-in player of a --bot run, else none.
     const Bot* bot() const;
 

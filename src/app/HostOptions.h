@@ -29,6 +29,7 @@ struct HostOptions {
     bool seedGiven = false, fpsGiven = false, sceneGiven = false;
     int level = 0;  ///< --level: the stored level to play; 0 keeps the stored one (or a recording's)
     bool bot = false;
+    bool nominalFrames = false;  ///< a window's frames each advance one 1/fps step, as headless ones do (replays)
     bool botPassive = false;
     /// With --bot: the first and last level to play (0: the stored level, and on until time is up).
     int levelFirst = 0, levelLast = 0;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/ProcessTag.h"
 #include "app/InputScript.h"
 #include "app/SessionRecording.h"
 #include "engine/input/Input.h"
@@ -20,7 +21,7 @@ using engine::Vec2;
 namespace {
 
 std::string TempFile(const char* name) {
-    return (std::filesystem::path(::testing::TempDir()) / (std::to_string(::getpid()) + name)).string();
+    return (std::filesystem::path(::testing::TempDir()) / (test_support::ProcessTag() + name)).string();
 }
 
 std::string ReadAll(const std::string& path) {

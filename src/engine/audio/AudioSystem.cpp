@@ -15,7 +15,7 @@ namespace {
 constexpr double kEpsilon = 1e-6;
 }
 
-AudioSystem::AudioSystem(MainLoop& loop) : loop_(loop) {}
+AudioSystem::AudioSystem(MainLoop&) {}
 
 AudioSystem::~AudioSystem() {
     for (Voice& v : voices_) EndVoice(v);

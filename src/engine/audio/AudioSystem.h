@@ -77,7 +77,6 @@ private:
     float GainOf(const Voice& v, const AudioSource& source) const;
     void KeepDeviceClip(const AudioClipPtr& clip);
 
-    MainLoop& loop_;
     std::unique_ptr<AudioDevice> device_;
     std::vector<AudioClipPtr> deviceClips_;  ///< clips whose buffers the device holds, each once
     std::vector<Voice> voices_;

@@ -10,6 +10,8 @@ namespace {
 constexpr std::size_t kGrain = 16;
 constexpr std::size_t kClasses = kMaxPooled / kGrain;
 constexpr std::size_t kHeader = 16;
+// Asked for explicitly: wasm's plain operator new only promises 8 bytes.
+constexpr std::align_val_t kAlign{kGrain};
 
 struct FreeBlock {
     FreeBlock* next;
@@ -34,7 +36,7 @@ constexpr std::size_t kMaxSlabBlocks = 64;
 FreeBlock* Refill(std::size_t c) {
     const std::size_t block = (c + 1) * kGrain;
     const std::size_t count = std::max<std::size_t>(1, std::min(kMaxSlabBlocks, kSlabBytes / block));
-    auto* slab = static_cast<unsigned char*>(::operator new(block * count));
+    auto* slab = static_cast<unsigned char*>(::operator new(block * count, kAlign));
     FreeBlock* head = nullptr;
     for (std::size_t i = count; i-- > 1;) {
         auto* b = reinterpret_cast<FreeBlock*>(slab + i * block);
@@ -49,7 +51,7 @@ FreeBlock* Refill(std::size_t c) {
 
 void* Allocate(std::size_t size) {
     const std::size_t c = ClassOf(size);
-    if (!kPooled || c >= kClasses) return ::operator new(size);
+    if (!kPooled || c >= kClasses) return ::operator new(size, kAlign);
     if (FreeBlock* b = t_free[c]) {
         t_free[c] = b->next;
         return b;
@@ -61,7 +63,7 @@ void Release(void* block, std::size_t size) noexcept {
     if (!block) return;
     const std::size_t c = ClassOf(size);
     if (!kPooled || c >= kClasses) {
-        ::operator delete(block);
+        ::operator delete(block, kAlign);
         return;
     }
     auto* b = static_cast<FreeBlock*>(block);

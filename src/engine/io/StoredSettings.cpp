@@ -1,8 +1,6 @@
 #include "engine/io/StoredSettings.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -12,25 +10,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <limits>
 
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/io/Resources.h"
+#include "engine/io/Storage.h"
 
 namespace engine {
 namespace {
 
-namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 std::string ErrnoText(int err) { return std::strerror(err); }
-
-std::string ParentDir(const std::string& path) {
-    fs::path parent = fs::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
-}
 
 const char* JsonTypeName(const Json& value) {
     switch (value.type()) {
@@ -55,68 +47,6 @@ std::string ValueText(const std::variant<int, float, std::string>& value) {
     if (auto* i = std::get_if<int>(&value)) return fmt::format("{}", *i);
     if (auto* f = std::get_if<float>(&value)) return FloatText(*f);
     return Json(std::get<std::string>(value)).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-enum class FileRead { Ok, Missing, Failed };
-
-FileRead ReadWholeFile(const std::string& path, std::string& out, int& err) {
-    out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        err = errno;
-        return err == ENOENT ? FileRead::Missing : FileRead::Failed;
-    }
-    char buffer[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            ::close(fd);
-            return FileRead::Failed;
-        }
-        if (n == 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return FileRead::Ok;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool SyncDir(const std::string& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-/// Moves a damaged file to "<path>.damaged-<UTC time>" (with a counter if taken); "" when that failed.
-std::string SetAside(const std::string& path) {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-    std::string base = path + ".damaged-" + stamp;
-    std::string target = base;
-    struct stat st {};
-    for (int n = 2; ::lstat(target.c_str(), &st) == 0; ++n) target = base + "-" + std::to_string(n);
-    if (::rename(path.c_str(), target.c_str()) != 0) return "";
-    SyncDir(ParentDir(path));
-    return target;
 }
 
 }  // namespace
@@ -158,14 +88,13 @@ StoredSettings::ReadResult StoredSettings::ReadInto(std::map<std::string, Value>
                                                    std::map<std::string, std::string>& foreign) {
     out.clear();
     foreign.clear();
-    std::string text;
-    int err = 0;
-    switch (ReadWholeFile(path_, text, err)) {
-        case FileRead::Missing: return ReadResult::Missing;
-        case FileRead::Failed:
-            Log::Error("settings file {} could not be read ({}); it is left as it is", path_, ErrnoText(err));
+    std::string text, readError;
+    switch (Storage::Current().Read(path_, text, readError)) {
+        case Storage::ReadStatus::Missing: return ReadResult::Missing;
+        case Storage::ReadStatus::Failed:
+            Log::Error("settings file {} could not be read ({}); it is left as it is", path_, readError);
             return ReadResult::Failed;
-        case FileRead::Ok: break;
+        case Storage::ReadStatus::Ok: break;
     }
 
     std::string problem;
@@ -202,7 +131,7 @@ StoredSettings::ReadResult StoredSettings::ReadInto(std::map<std::string, Value>
         return ReadResult::Ok;
     }
 
-    std::string aside = SetAside(path_);
+    std::string aside = Storage::Current().SetAside(path_);
     if (aside.empty()) {
         Log::Error("settings file {} is damaged ({}); it could not be set aside ({}); starting from defaults",
                    path_, problem, ErrnoText(errno));
@@ -334,40 +263,11 @@ bool StoredSettings::Save() {
     }
     text += first ? "}\n" : "\n}\n";
 
-    const std::string dir = ParentDir(path_);
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        Log::Error("settings not saved to {}: cannot create folder {} ({})", path_, dir, ec.message());
+    std::string error;
+    if (!Storage::Current().Replace(path_, text, error)) {
+        Log::Error("settings not saved to {}: {}", path_, error);
         return false;
     }
-
-    const std::string temp = path_ + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        Log::Error("settings not saved to {}: cannot create {} ({})", path_, temp, ErrnoText(errno));
-        return false;
-    }
-    // Synced before the rename: otherwise a crash could leave the new name pointing at empty blocks.
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        Log::Error("settings not saved to {}: writing {} failed ({})", path_, temp, ErrnoText(err));
-        return false;
-    }
-    if (::rename(temp.c_str(), path_.c_str()) != 0) {
-        err = errno;
-        ::unlink(temp.c_str());
-        Log::Error("settings not saved to {}: rename from {} failed ({})", path_, temp, ErrnoText(err));
-        return false;
-    }
-    // The rename itself lives in the folder: sync it so the new file survives a power cut.
-    if (!SyncDir(dir)) Log::Warning("settings saved to {} but its folder could not be synced", path_);
     dirty_ = false;
     return true;
 }

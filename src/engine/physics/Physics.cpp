@@ -38,6 +38,14 @@ bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistan
     return World().Raycast(origin, direction, maxDistance, hit, mask);
 }
 
+void Physics::BeginRayFan(const Vec3& origin, float maxDistance, uint32_t mask) {
+    World().BeginRayFan(origin, maxDistance, mask);
+}
+
+bool Physics::FanRaycast(const Vec3& direction, RaycastHit& hit) { return World().FanRaycast(direction, hit); }
+
+bool Physics::RayFanMatches(std::vector<uint32_t>& state) { return World().RayFanMatches(state); }
+
 void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
     if (!ValidLayer(a) || !ValidLayer(b)) return;
     auto& t = Table();

@@ -39,6 +39,14 @@ public:
     static bool Raycast(const Vec3& origin, const Vec3& direction,
                         float maxDistance = std::numeric_limits<float>::infinity(),
                         uint32_t mask = LayerMask::kAll);
+    /// Many rays from one origin, none longer than maxDistance, on one mask (a sight cone): what they
+    /// can meet is gathered once. FanRaycast then answers exactly as Raycast would with the same
+    /// origin, distance and mask, as long as nothing moves or changes in between.
+    static void BeginRayFan(const Vec3& origin, float maxDistance, uint32_t mask = LayerMask::kAll);
+    static bool FanRaycast(const Vec3& direction, RaycastHit& hit);
+    /// Whether what the last BeginRayFan gathered (which colliders, their shapes and places) is exactly
+    /// what `state` recorded; `state` then records it. Equal fans from one origin give equal answers.
+    static bool RayFanMatches(std::vector<uint32_t>& state);
 
     /// Whether objects of the two layers pass through each other (all pairs collide by default).
     /// Queries ignore this table; they use their own mask.

@@ -208,6 +208,14 @@ inline uint64_t PairKey(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(
 // The parts speak of these without the namespace, as the world's own vocabulary.
 using namespace physics_detail;
 
+/// Rays from one origin on one mask: the broadphase leaves they may cross, gathered once.
+struct RayFan {
+    Vec3 origin{0, 0, 0};
+    float maxDistance = 0;
+    uint32_t mask = 0;
+    std::vector<btBroadphaseProxy*> candidates;
+};
+
 struct PhysicsWorld::Impl {
     Impl();
     ~Impl();
@@ -250,6 +258,7 @@ struct PhysicsWorld::Impl {
     std::vector<Ref<Component>> receivers;
     // Kept between calls so queries and body changes of pooled objects do not allocate.
     std::vector<ColliderState*> overlapFound;
+    RayFan fan;
     std::vector<Collider*> collidersBelow;
 
     // ---- shape building (ShapeBuilding.cpp) ----

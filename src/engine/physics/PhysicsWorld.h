@@ -25,6 +25,10 @@ public:
     int OverlapSphere(const Vec3& center, float radius, std::vector<Collider*>& out, uint32_t mask);
     bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit, uint32_t mask);
     void SyncTransforms();
+    /// See Physics::BeginRayFan.
+    void BeginRayFan(const Vec3& origin, float maxDistance, uint32_t mask);
+    bool FanRaycast(const Vec3& direction, RaycastHit& hit);
+    bool RayFanMatches(std::vector<uint32_t>& state) const;
 
     Vec3 gravity() const;
     void SetGravity(const Vec3& g);

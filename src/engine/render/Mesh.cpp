@@ -41,6 +41,16 @@ void Mesh::SetTriangles(const std::vector<int>& t) {
     Touch();
 }
 
+void Mesh::SwapVertices(std::vector<Vec3>& v) {
+    vertices_.swap(v);
+    Touch();
+}
+
+void Mesh::SwapTriangles(std::vector<uint32_t>& t) {
+    triangles_.swap(t);
+    Touch();
+}
+
 void Mesh::Clear() {
     vertices_.clear();
     normals_.clear();

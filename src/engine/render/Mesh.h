@@ -32,6 +32,10 @@ public:
     void SetNormals(std::vector<Vec3> n);
     void SetTriangles(std::vector<uint32_t> t);
     void SetTriangles(const std::vector<int>& t);
+    /// Like SetVertices / SetTriangles, but hand back the mesh's old storage, so a mesh rebuilt every
+    /// frame reuses its buffers instead of allocating new ones.
+    void SwapVertices(std::vector<Vec3>& v);
+    void SwapTriangles(std::vector<uint32_t>& t);
     /// Empties the mesh (vertices, normals, triangles).
     void Clear();
     /// Each vertex gets the area-weighted average of the normals of the triangles that use it.

@@ -1,6 +1,6 @@
 #pragma once
-// Timed routines: C++20 coroutines owned by a component. The only header that includes <coroutine>.
-#include <coroutine>
+// Timed routines: C++20 coroutines owned by a component.
+#include "engine/routine/Coroutine.h"
 #include <cstdint>
 #include <exception>
 #include <functional>

@@ -137,7 +137,6 @@ private:
     uint32_t capacity_ = 0;
     std::vector<uint32_t> free_;
     std::vector<uint32_t> active_;  // top-level records in creation order
-    uint32_t nextGeneration_ = 1;
     int busy_ = 0;  // records are released only when no pass or callback is under way
     struct Busy {
         explicit Busy(int& n) : n_(n) { ++n_; }

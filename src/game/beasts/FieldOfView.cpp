@@ -84,7 +84,9 @@ ViewCastInfo FieldOfView::ViewCast(float globalAngle) const {
     const engine::Vec3 dir = DirFromAngle(globalAngle, true);
     const engine::Vec3 pos = transform().position();
     engine::RaycastHit hit;
-    if (engine::Physics::Raycast(pos, dir, viewRadius, hit, obstacleMask))
+    const bool met = inFan_ ? engine::Physics::FanRaycast(dir, hit)
+                            : engine::Physics::Raycast(pos, dir, viewRadius, hit, obstacleMask);
+    if (met)
         return ViewCastInfo{true, hit.point, hit.distance, globalAngle};
     return ViewCastInfo{false, pos + dir * viewRadius, viewRadius, globalAngle};
 }
@@ -116,6 +118,20 @@ void FieldOfView::DrawFieldOfView() {
     const float yaw = transform().eulerAngles().y;
     const engine::Vec3 zero(0, 0, 0);
     points_.clear();
+    // All rays leave from here within the sight distance: gather what they can meet once.
+    engine::Physics::BeginRayFan(transform().position(), viewRadius, obstacleMask);
+    // The rays only shape the drawn mesh; the sight itself is tested on its own timer.
+    if (!viewMesh) return;
+    // A still beast among still obstacles would cast the very same rays: keep the mesh it has.
+    const engine::Mat4& toWorld = transform().localToWorldMatrix();
+    const bool same = engine::Physics::RayFanMatches(fanState_) && viewMesh.get() == drawnMesh_ &&
+                      viewMesh->version() == drawnVersion_ && toWorld == drawnToWorld_ &&
+                      transform().position() == drawnPosition_ && transform().rotation() == drawnRotation_ &&
+                      viewAngle == drawnParams_[0] && meshResolution == drawnParams_[1] &&
+                      edgeDstThreshold == drawnParams_[2] && viewRadius == drawnParams_[3] &&
+                      edgeResolveIterations == drawnIterations_ && obstacleMask.value == drawnMask_;
+    if (same) return;
+    inFan_ = true;
     ViewCastInfo previous;
     for (int i = 0; i <= n; ++i) {
         const float angle = yaw - viewAngle / 2 + stepAngle * static_cast<float>(i);
@@ -131,23 +147,30 @@ void FieldOfView::DrawFieldOfView() {
         points_.push_back(cast.point);
         previous = cast;
     }
-    if (!viewMesh) return;
-    std::vector<engine::Vec3> vertices(points_.size() + 1);
-    std::vector<uint32_t> triangles;
-    triangles.reserve(points_.size() * 3);
-    vertices[0] = zero;
+    inFan_ = false;
+    vertices_.resize(points_.size() + 1);
+    triangles_.clear();
+    vertices_[0] = zero;
     for (size_t k = 0; k < points_.size(); ++k) {
-        vertices[k + 1] = transform().InverseTransformPoint(points_[k]);
+        vertices_[k + 1] = transform().InverseTransformPoint(points_[k]);
         if (k + 2 <= points_.size()) {
-            triangles.push_back(0);
-            triangles.push_back(static_cast<uint32_t>(k + 1));
-            triangles.push_back(static_cast<uint32_t>(k + 2));
+            triangles_.push_back(0);
+            triangles_.push_back(static_cast<uint32_t>(k + 1));
+            triangles_.push_back(static_cast<uint32_t>(k + 2));
         }
     }
     viewMesh->Clear();
-    viewMesh->SetVertices(std::move(vertices));
-    viewMesh->SetTriangles(std::move(triangles));
+    viewMesh->SwapVertices(vertices_);
+    viewMesh->SwapTriangles(triangles_);
     viewMesh->RecalculateNormals();
+    drawnMesh_ = viewMesh.get();
+    drawnVersion_ = viewMesh->version();
+    drawnToWorld_ = transform().localToWorldMatrix();
+    drawnPosition_ = transform().position();
+    drawnRotation_ = transform().rotation();
+    drawnParams_ = {viewAngle, meshResolution, edgeDstThreshold, viewRadius};
+    drawnIterations_ = edgeResolveIterations;
+    drawnMask_ = obstacleMask.value;
 }
 
 }  // namespace game

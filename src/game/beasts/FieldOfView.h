@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -64,7 +65,21 @@ public:
 private:
     engine::Routine FindTargetsWithDelay(float delay);
     std::vector<engine::Vec3> points_;
+    bool inFan_ = false;
     std::vector<engine::Collider*> found_;
+    // Swapped with the mesh's own storage each frame, so drawing the cone allocates nothing.
+    std::vector<engine::Vec3> vertices_;
+    std::vector<uint32_t> triangles_;
+    // What the mesh was last built from.
+    std::vector<uint32_t> fanState_;
+    const engine::Mesh* drawnMesh_ = nullptr;
+    uint64_t drawnVersion_ = 0;
+    engine::Mat4 drawnToWorld_{0.0f};
+    engine::Vec3 drawnPosition_{0, 0, 0};
+    engine::Quat drawnRotation_{0, 0, 0, 0};
+    std::array<float, 4> drawnParams_{};
+    int drawnIterations_ = 0;
+    uint32_t drawnMask_ = 0;
 };
 
 }  // namespace game

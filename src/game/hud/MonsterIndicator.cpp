@@ -48,7 +48,16 @@ void MonsterIndicator::InitIndicator() {
     if (engine::Transform* arrow = t.GetChild(1)) lockTarget = &arrow->gameObject();
 }
 
+namespace {
+// Once the level is decided the rings would only point at monsters that no longer matter.
+bool Decided() {
+    const GameManager* gm = GameManager::instance.Get();
+    return gm && gm->gp == GamePhase::GameOver;
+}
+}  // namespace
+
 void MonsterIndicator::Show() {
+    if (Decided()) return;
     UpdateIndicator();
     if (engine::SceneObject* w = enemyPos.Get()) w->SetActive(true);
     isShow = true;
@@ -64,7 +73,12 @@ void MonsterIndicator::UpdataProgress(float value) {
 }
 
 void MonsterIndicator::OnFrame() {
-    if (isShow) UpdateIndicator();
+    if (!isShow) return;
+    if (Decided()) {
+        Hide();
+        return;
+    }
+    UpdateIndicator();
 }
 
 void MonsterIndicator::Place(engine::Vec3 p) {

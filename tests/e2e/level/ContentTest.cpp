@@ -98,7 +98,7 @@ int ActiveShadows(const SceneObject& root) {
 
 TEST(LevelContent, EveryTemplateOfTheLevelFoldersLoadsCleanly) {
     TestWorld world;
-    const auto templates = TemplatesUnder({"Items", "Rocks", "Player", "Effects", "Levels"});
+    const auto templates = TemplatesUnder({"Items", "Rocks", "Player", "Effects", "Levels", "Beasts", "Ship"});
     ASSERT_GT(templates.size(), 20u) << "the level's folders were not found under " << Resources::Root();
     for (const std::string& t : templates) {
         const LoadResult r = SceneLoader::ValidateTemplate(t);

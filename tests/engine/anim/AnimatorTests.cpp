@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/ProcessTag.h"
 #include "engine/anim/LegacyAnimation.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/io/Resources.h"
@@ -243,7 +244,7 @@ TEST(AnimatorController, ReportsTheFileAndFieldOfABadController) {
 
 TEST_F(AnimFixture, LoadsControllerAndClipsFromResources) {
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / ("anim_res_" + std::to_string(::getpid()));
+    const fs::path root = fs::temp_directory_path() / ("anim_res_" + test_support::ProcessTag());
     fs::create_directories(root / "resources" / "Anim");
     std::ofstream(root / "resources" / "Anim" / "Chop.json")
         << R"({"duration": 0.5, "loop": true, "events": [{"time": 0.25, "function": "Hit"}]})";

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 
 #include "WavBuilder.h"
 #include "engine/audio/AudioSource.h"
@@ -142,6 +145,11 @@ TEST_F(AudioSourceTest, DisabledOrDestroyedSourcesFallSilentAndPlayOnAwakePlays)
 }
 
 TEST_F(AudioSourceTest, RealDeviceKeepsTheSameBookkeeping) {
+#ifdef __EMSCRIPTEN__
+    // OpenAL plays through Web Audio, which node lacks; the browser test runs this inside the page.
+    if (!EM_ASM_INT({ return typeof AudioContext !== 'undefined' || typeof webkitAudioContext !== 'undefined'; }))
+        GTEST_SKIP() << "no Web Audio here";
+#endif
     // OpenAL Soft's null backend: a real device that needs no sound card.
     setenv("ALSOFT_DRIVERS", "null", 1);
     ASSERT_TRUE(audio().UseOpenAl());

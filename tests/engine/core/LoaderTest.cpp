@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/ProcessTag.h"
 #include "Recorder.h"
 #include "engine/core/Layers.h"
 #include "engine/core/TypeRegistry.h"
@@ -47,7 +48,7 @@ ENGINE_REGISTER_COMPONENT(Linker) {
 class AssetsDir {
 public:
     AssetsDir() {
-        root_ = std::filesystem::temp_directory_path() / ("th_assets_" + std::to_string(::getpid()));
+        root_ = std::filesystem::temp_directory_path() / ("th_assets_" + test_support::ProcessTag());
         std::filesystem::create_directories(root_ / "resources/Items");
         std::filesystem::create_directories(root_ / "scenes");
         Resources::SetRoot(root_.string());

@@ -55,7 +55,14 @@ std::string ReadText(const std::string& file) {
 
 // A child saves growing values in a loop and is killed at random moments: every time, the file left
 // behind must be one whole save, never older than the one before.
+#ifdef __EMSCRIPTEN__
+#define SKIP_WITHOUT_PROCESSES() GTEST_SKIP() << "wasm cannot start a child process"
+#else
+#define SKIP_WITHOUT_PROCESSES() (void)0
+#endif
+
 TEST(StoredSettingsExit, CleanExitFlushesTheProcessStore) {
+    SKIP_WITHOUT_PROCESSES();
     TempDir dir;
     const std::string file = dir / "settings.json";
     for (int run = 1; run <= 2; ++run) {
@@ -67,6 +74,7 @@ TEST(StoredSettingsExit, CleanExitFlushesTheProcessStore) {
 }
 
 TEST(StoredSettingsCrash, FileIsAlwaysOneWholeSaveAfterSigkill) {
+    SKIP_WITHOUT_PROCESSES();
     TempDir dir;
     const std::string file = dir / "settings.json";
     const unsigned seed = std::random_device{}();

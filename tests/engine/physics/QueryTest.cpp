@@ -157,5 +157,61 @@ TEST_F(QueryTest, QueriesSeeTransformsMovedSinceTheLastStep) {
     EXPECT_NEAR(hit.point.y, -2.5f, 1e-3f);
 }
 
+// A sight cone casts its rays through a fan gathered once; every ray must answer exactly as a lone
+// raycast does, through a body's child colliders, the mask and the distance cut included.
+TEST_F(QueryTest, AFanOfRaysAnswersExactlyAsSingleRaycasts) {
+    const uint32_t obstacles = LayerMask::GetMask({"Obstacle"});
+    Box(OnLayer(Object("wall", Vec3(2, 0, 3)), "Obstacle"), Vec3(3, 2, 0.3f));
+    Sphere(OnLayer(Object("rock", Vec3(-2.5f, 0, 2)), "Obstacle"), 0.8f);
+    SceneObject* cart = OnLayer(Object("cart", Vec3(0, 0, 4.5f)), "Obstacle");
+    Body(cart, true, false);
+    Box(OnLayer(Object("plank", Vec3(0.6f, 0, 0), &cart->transform()), "Obstacle"), Vec3(1, 1, 1));
+    Box(OnLayer(Object("crate", Vec3(-1, 0, 1.5f)), "Enermy"), Vec3(0.5f));
+    SceneObject* far = OnLayer(Object("far", Vec3(0, 0, 30)), "Obstacle");
+    Box(far, Vec3(40, 2, 1));
+    world.Frame();
+    for (const float radius : {5.0f, 0.0f}) {
+        Physics::BeginRayFan(Vec3(0), radius, obstacles);
+        for (int i = 0; i <= 180; ++i) {
+            const float a = glm::radians(-90.0f + static_cast<float>(i));
+            const Vec3 dir(std::sin(a), 0, std::cos(a));
+            RaycastHit one, fan;
+            const bool got = Physics::Raycast(Vec3(0), dir, radius, one, obstacles);
+            ASSERT_EQ(Physics::FanRaycast(dir, fan), got) << "ray " << i << " radius " << radius;
+            if (!got) continue;
+            EXPECT_EQ(fan.distance, one.distance) << "ray " << i;
+            EXPECT_EQ(fan.point, one.point) << "ray " << i;
+            EXPECT_EQ(fan.collider, one.collider) << "ray " << i;
+        }
+    }
+}
+
+TEST_F(QueryTest, AFanIsTheSameOnlyWhileNothingItCanMeetChanges) {
+    const uint32_t obstacles = LayerMask::GetMask({"Obstacle"});
+    SceneObject* wall = OnLayer(Object("wall", Vec3(0, 0, 3)), "Obstacle");
+    Box(wall, Vec3(3, 2, 0.3f));
+    SceneObject* away = OnLayer(Object("away", Vec3(50, 0, 0)), "Obstacle");
+    Box(away, Vec3(1));
+    world.Frame();
+    std::vector<uint32_t> state;
+    auto same = [&] {
+        Physics::BeginRayFan(Vec3(0), 5, obstacles);
+        return Physics::RayFanMatches(state);
+    };
+    EXPECT_FALSE(same()) << "nothing recorded yet";
+    EXPECT_TRUE(same());
+    away->transform().SetPosition(Vec3(60, 0, 0));
+    EXPECT_TRUE(same()) << "out of reach";
+    wall->transform().SetPosition(Vec3(0.01f, 0, 3));
+    EXPECT_FALSE(same()) << "moved";
+    EXPECT_TRUE(same());
+    wall->transform().SetRotation(QuatFromEuler(Vec3(0, 10, 0)));
+    EXPECT_FALSE(same()) << "turned";
+    Sphere(OnLayer(Object("rock", Vec3(1, 0, 1)), "Obstacle"), 0.3f);
+    EXPECT_FALSE(same()) << "a new obstacle";
+    wall->GetComponent<Collider>()->SetEnabled(false);
+    EXPECT_FALSE(same()) << "an obstacle gone";
+}
+
 }  // namespace
 }  // namespace engine::test

@@ -109,7 +109,7 @@ TEST(Sight, TheConeIsDrawnFromOneRayMoreThanItsStepsAndNeverFromNone) {
         EXPECT_NEAR(glm::length(open.vertices()[k]), 5.0f, 1e-3f);
     // A wall over the right half: the rays that meet it end short, and the edge between two rays is
     // refined into up to two more points.
-    w.Wall(Vec3(2.5f, 0, 2), Vec3(5, 2, 0.2f));
+    SceneObject* wall = w.Wall(Vec3(2.5f, 0, 2), Vec3(5, 2, 0.2f));
     engine::Physics::SyncTransforms();
     w.world.Frame();
     const engine::Mesh& cut = *w.fov->viewMesh;
@@ -118,6 +118,13 @@ TEST(Sight, TheConeIsDrawnFromOneRayMoreThanItsStepsAndNeverFromNone) {
     int shortRays = 0;
     for (size_t k = 1; k < cut.vertices().size(); ++k) shortRays += glm::length(cut.vertices()[k]) < 4.0f;
     EXPECT_GE(shortRays, 4);
+    // The sensor stays still while the wall moves off: the cone must open again, not keep its old cut.
+    wall->transform().SetPosition(Vec3(2.5f, 0, 20));
+    w.world.Frame();
+    const engine::Mesh& reopened = *w.fov->viewMesh;
+    EXPECT_EQ(reopened.vertices().size(), 9u + 2u);
+    for (size_t k = 1; k < reopened.vertices().size(); ++k)
+        EXPECT_NEAR(glm::length(reopened.vertices()[k]), 5.0f, 1e-3f);
 }
 
 TEST(Sight, OneSightingIsReportedUntilThePatrolIsShownAgain) {

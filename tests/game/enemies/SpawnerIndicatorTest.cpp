@@ -21,7 +21,7 @@ TEST(SpawnerIndicator, TheRingEmptiesOverEachWaitAndTheWidgetGoesWhenTheGroupCom
     ui->PosUIList.emplace_back(widget);
     s.hud->SpawnerUI = ui;
 
-    game::EnermySpawner* spawner = s.AddSpawner(Vec3(40, 0, 40), {{M}, {M}}, 2.0f, 1.0f, 10);
+    game::EnermySpawner* spawner = s.AddSpawner(Vec3(40, 0, 40), {{M}, {M}, {M}}, 2.0f, 1.0f, 10);
     spawner->gameObject().AddComponent<game::MonsterIndicator>();
     s.StartLevel();
     s.world->Frame();
@@ -36,5 +36,15 @@ TEST(SpawnerIndicator, TheRingEmptiesOverEachWaitAndTheWidgetGoesWhenTheGroupCom
     EXPECT_TRUE(widget->activeSelf()) << "back for the group delay";
     EXPECT_GT(fill->fillAmount, 0.8f);
     s.world->Simulate(1.0);
+    EXPECT_FALSE(widget->activeSelf());
+
+    // The level decided during a wait (a death, the ship's escape): the ring goes and stays gone.
+    s.KillAlive();
+    s.world->Simulate(0.1);
+    ASSERT_TRUE(widget->activeSelf());
+    s.gm->gp = game::GamePhase::GameOver;
+    s.world->Frame();
+    EXPECT_FALSE(widget->activeSelf());
+    spawner->indicator->Show();
     EXPECT_FALSE(widget->activeSelf());
 }

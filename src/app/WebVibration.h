@@ -1,0 +1,16 @@
+#pragma once
+
+namespace app {
+
+/// The game's short vibrations through the browser's vibration call, where the browser has one.
+class WebVibration {
+public:
+    bool Open();
+    void Close();
+    ~WebVibration() { Close(); }
+
+private:
+    bool open_ = false;
+};
+
+}  // namespace app
