@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/physics/Collider.h"
+#include "engine/io/Resources.h"
 #include "engine/render/Renderer.h"
 #include "game/player/PlayerScene.h"
 #include "game/resources/DropStone.h"
@@ -149,4 +150,37 @@ TEST(Stone, StonesLandFlatAndBecomePickupsAfterTheirFall) {
     s.world->Simulate(0.35);
     EXPECT_TRUE(stone->GetComponent<game::DropStone>()->enabled());
     EXPECT_NEAR(stone->transform().position().y, 0.0f, 1e-4f);
+}
+
+// Pieces come back from the pool after a pickup, so a second rock reuses the first one's pieces.
+TEST(Stone, PiecesThatSettledAwayFromTheCharacterAreTakenWhenItWalksOverThem) {
+    PlayerScene s;
+    engine::Resources::SetRoot(std::string(TIMBERHOLD_SOURCE_DIR) + "/assets");
+    engine::Resources::ClearCache();
+    const Vec3 away(20, 0, 0);
+    auto* p = s.SpawnPlayer(away);
+    size_t expected = 0;
+    for (int round = 0; round < 3; ++round) {
+        auto* rock = s.Spawn("Rocks/Rock", Vec3(0, 0, 5.0f * round))->GetComponent<game::Stone>();
+        s.world->Frame();
+        while (!rock->isBroken) {
+            rock->ReduceHardness(5, nullptr);
+            s.world->Simulate(0.4);
+        }
+        s.world->Simulate(3.0);
+        std::vector<Vec3> spots;
+        // Carried pieces on the character's back are stones too; only those on the ground count.
+        for (SceneObject* o : LooseStones(s))
+            if (o->activeInHierarchy() && o->GetComponent<engine::Collider>()->enabled())
+                spots.push_back(o->transform().position());
+        ASSERT_GE(spots.size(), 2u);
+        expected += spots.size();
+        for (const Vec3& at : spots) {
+            p->transform().SetPosition(Vec3(at.x, 0, at.z));
+            s.world->Simulate(0.6);
+            p->transform().SetPosition(away);
+            s.world->Simulate(0.2);
+        }
+        EXPECT_EQ(p->stoneList.size(), expected) << "every settled piece is taken, round " << round;
+    }
 }
