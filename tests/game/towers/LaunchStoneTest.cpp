@@ -61,9 +61,9 @@ TEST(LaunchStone, StrikesTheCharacterOnceAndGoesBackToItsPool) {
 
 TEST(LaunchStone, HurtsABuiltTowerItStrikes) {
     TowerScene s;
-    TowerSpec spec;
-    spec.needWood = 0;
-    TowerRig r = s.MakeTower(spec, Vec3(0, 0, 5));
+    TowerDesc desc;
+    desc.needWood = 0;
+    TowerRig r = s.MakeTower(desc, Vec3(0, 0, 5));
     SceneObject* body = s.world->Create("Body", &r.root->transform());
     body->SetTag("Tower");
     auto* box = body->AddComponent<engine::BoxCollider>();

@@ -28,10 +28,10 @@ class TowerStages : public ::testing::TestWithParam<StageCase> {};
 TEST_P(TowerStages, EachStageAppearsAtItsShareAndTheTowerCompletesWithTheLastPiece) {
     const StageCase& c = GetParam();
     TowerScene s;
-    TowerSpec spec;
-    spec.needWood = c.need;
-    spec.stages = c.stages;
-    TowerRig r = s.MakeTower(spec);
+    TowerDesc desc;
+    desc.needWood = c.need;
+    desc.stages = c.stages;
+    TowerRig r = s.MakeTower(desc);
     s.Builder(Vec3(0, 0, 3), c.need + 3);
     std::vector<int> shownAt(static_cast<size_t>(c.stages), -1);
     int completedAt = -1;
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TowerConstruction, ThreeCarriedWoodGoInWithinHalfASecondAndThePanelShowsTheRestAsMissing) {
     TowerScene s;
-    TowerRig r = s.MakeTower(TowerSpec{});
+    TowerRig r = s.MakeTower(TowerDesc{});
     s.Builder(Vec3(0, 0, 3), 3);
     const double took = s.Until([&] { return r.tower->currentWood == 3; }, 2.0);
     // One piece per 0.125 s of physics steps: 3 pieces in about 0.4 s.
@@ -73,10 +73,10 @@ TEST(TowerConstruction, ThreeCarriedWoodGoInWithinHalfASecondAndThePanelShowsThe
 
 TEST(TowerConstruction, NothingIsTakenFromACharacterOutsideTheTriggerAndStoneGoesInBesideWood) {
     TowerScene s;
-    TowerSpec spec;
-    spec.needWood = 2;
-    spec.needStone = 2;
-    TowerRig r = s.MakeTower(spec);
+    TowerDesc desc;
+    desc.needWood = 2;
+    desc.needStone = 2;
+    TowerRig r = s.MakeTower(desc);
     game::PlayerControl* p = s.Builder(Vec3(6, 0, 3), 2, 2);
     s.world->Simulate(1.0);
     EXPECT_EQ(r.tower->currentWood + r.tower->currentStone, 0);
@@ -95,10 +95,10 @@ namespace {
 struct BuiltTower {
     TowerScene s;
     TowerRig r;
-    explicit BuiltTower(TowerSpec spec, Vec3 pos = Vec3(6, 0, 3), int wood = 5, int stone = 5) {
-        spec.needWood = 0;
-        spec.needStone = 0;
-        r = s.MakeTower(spec);
+    explicit BuiltTower(TowerDesc desc, Vec3 pos = Vec3(6, 0, 3), int wood = 5, int stone = 5) {
+        desc.needWood = 0;
+        desc.needStone = 0;
+        r = s.MakeTower(desc);
         // Built where the character stands, then the character steps away.
         s.Builder(Vec3(0, 0, 3), wood, stone);
         s.world->Frames(3);
@@ -111,12 +111,12 @@ struct BuiltTower {
 }  // namespace
 
 TEST(TowerRepair, PiecesAreSpreadOverOneRepairThenTheTowerHeals) {
-    TowerSpec spec;
-    spec.fixNeedWood = 2;
-    spec.fixNeedStone = 1;
-    spec.fixSpeed = 1;
-    spec.fixHP = 20;
-    BuiltTower b(spec);
+    TowerDesc desc;
+    desc.fixNeedWood = 2;
+    desc.fixNeedStone = 1;
+    desc.fixSpeed = 1;
+    desc.fixHP = 20;
+    BuiltTower b(desc);
     game::Tower* t = b.r.tower;
     t->Harm(30);
     EXPECT_EQ(t->currentHp, 70);
@@ -155,10 +155,10 @@ TEST(TowerRepair, PiecesAreSpreadOverOneRepairThenTheTowerHeals) {
 }
 
 TEST(TowerRepair, TheHealIsCappedButTheNumberShowsTheWholeRepair) {
-    TowerSpec spec;
-    spec.fixNeedWood = 1;
-    spec.fixHP = 20;
-    BuiltTower b(spec, Vec3(0, 0, 3));
+    TowerDesc desc;
+    desc.fixNeedWood = 1;
+    desc.fixHP = 20;
+    BuiltTower b(desc, Vec3(0, 0, 3));
     game::Tower* t = b.r.tower;
     t->Harm(5);
     b.s.ClearNumbers();
@@ -175,9 +175,9 @@ TEST(TowerRepair, TheHealIsCappedButTheNumberShowsTheWholeRepair) {
 }
 
 TEST(TowerRepair, ACharacterCarryingTooLittleStartsNoRepair) {
-    TowerSpec spec;
-    spec.fixNeedWood = 3;
-    BuiltTower b(spec, Vec3(0, 0, 3), 2, 0);
+    TowerDesc desc;
+    desc.fixNeedWood = 3;
+    BuiltTower b(desc, Vec3(0, 0, 3), 2, 0);
     b.r.tower->Harm(40);
     b.s.world->Simulate(2.0);
     EXPECT_FALSE(b.r.tower->isStartFix);
@@ -186,10 +186,10 @@ TEST(TowerRepair, ACharacterCarryingTooLittleStartsNoRepair) {
 }
 
 TEST(TowerDamage, TheBandsSwapTheLooksAndARepairRaisesTheBlocksAboveToMakeRoom) {
-    TowerSpec spec;
-    spec.fixNeedWood = 1;
-    spec.fixHP = 10;
-    BuiltTower b(spec, Vec3(6, 0, 3), 10, 0);
+    TowerDesc desc;
+    desc.fixNeedWood = 1;
+    desc.fixHP = 10;
+    BuiltTower b(desc, Vec3(6, 0, 3), 10, 0);
     game::Tower* t = b.r.tower;
     TowerRig& r = b.r;
     ASSERT_EQ(t->parthp, 12);
@@ -221,10 +221,10 @@ TEST(TowerDamage, TheBandsSwapTheLooksAndARepairRaisesTheBlocksAboveToMakeRoom) 
 }
 
 TEST(TowerDamage, ARepairPastAWholeBandRestoresTheLookButNotTheKnockedOutBlock) {
-    TowerSpec spec;
-    spec.fixNeedWood = 1;
-    spec.fixHP = 20;
-    BuiltTower b(spec, Vec3(6, 0, 3), 10, 0);
+    TowerDesc desc;
+    desc.fixNeedWood = 1;
+    desc.fixHP = 20;
+    BuiltTower b(desc, Vec3(6, 0, 3), 10, 0);
     game::Tower* t = b.r.tower;
     t->Harm(30);  // 70
     ASSERT_FALSE(b.r.blocks[0]->activeSelf());
@@ -237,7 +237,7 @@ TEST(TowerDamage, ARepairPastAWholeBandRestoresTheLookButNotTheKnockedOutBlock) 
 }
 
 TEST(TowerDamage, TwoHitsInOneFrameStartOneFlashOnThePrivateMaterial) {
-    BuiltTower b(TowerSpec{});
+    BuiltTower b(TowerDesc{});
     game::Tower* t = b.r.tower;
     engine::Scheduler& routines = b.s.world->loop().scheduler();
     const size_t idle = routines.runningCount();
@@ -260,7 +260,7 @@ TEST(TowerDamage, TwoHitsInOneFrameStartOneFlashOnThePrivateMaterial) {
 
 TEST(TowerDamage, HitsBeforeCompletionAreIgnored) {
     TowerScene s;
-    TowerRig r = s.MakeTower(TowerSpec{});
+    TowerRig r = s.MakeTower(TowerDesc{});
     s.world->Frames(2);
     r.tower->Harm(50);
     EXPECT_EQ(r.tower->currentHp, 100);

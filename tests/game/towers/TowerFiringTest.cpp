@@ -49,9 +49,9 @@ struct Armed {
     TowerRig r;
     engine::Transform* barrel = nullptr;
     explicit Armed(int tag = 1, int fps = 60) : s(fps) {
-        TowerSpec spec;
-        spec.needWood = 0;
-        r = s.MakeTower(spec, Vec3(0, 0, 0));
+        TowerDesc desc;
+        desc.needWood = 0;
+        r = s.MakeTower(desc, Vec3(0, 0, 0));
         r.tower->Tag = tag;
         r.tower->atkRadius = 5;
         r.tower->atkSpeed = 1;

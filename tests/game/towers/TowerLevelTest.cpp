@@ -126,9 +126,9 @@ TEST_F(TowerLevel, TheCameraBacksAwayForTheFirstStandingTowerOnlyAndReturnsAfter
 
 TEST(TowerLifecycle, ABuiltTowerJoinsTheListAndItsDestructionGivesTheFoundationBack) {
     TowerScene s;
-    TowerSpec spec;
-    spec.needWood = 2;
-    TowerRig r = s.MakeTower(spec);
+    TowerDesc desc;
+    desc.needWood = 2;
+    TowerRig r = s.MakeTower(desc);
     SceneObject* foundation = s.world->Create("Foundation", &s.levelObj->transform(), false);
     s.Builder(Vec3(0, 0, 3), 2);
     r.tower->InitValue(&foundation->transform(), s.player);

@@ -20,7 +20,7 @@ namespace towertest {
 using engine::SceneObject;
 using engine::Vec3;
 
-struct TowerSpec {
+struct TowerDesc {
     int needWood = 10;
     int needStone = 0;
     int stages = 3;
@@ -52,26 +52,26 @@ public:
         level = levelObj->AddComponent<game::LevelControl>();
     }
 
-    TowerRig MakeTower(const TowerSpec& spec, Vec3 pos = Vec3(0, 0, 3)) {
+    TowerRig MakeTower(const TowerDesc& desc, Vec3 pos = Vec3(0, 0, 3)) {
         TowerRig r;
         r.root = world->Create("Tower", &levelObj->transform(), false);
         r.root->transform().SetPosition(pos);
         auto* t = r.root->AddComponent<game::Tower>();
         r.tower = t;
-        t->needWood = spec.needWood;
-        t->needStone = spec.needStone;
-        t->HP = spec.hp;
-        t->fixSpeed = spec.fixSpeed;
-        t->fixHP = spec.fixHP;
-        t->fixNeedWood = spec.fixNeedWood;
-        t->fixNeedStone = spec.fixNeedStone;
+        t->needWood = desc.needWood;
+        t->needStone = desc.needStone;
+        t->HP = desc.hp;
+        t->fixSpeed = desc.fixSpeed;
+        t->fixHP = desc.fixHP;
+        t->fixNeedWood = desc.fixNeedWood;
+        t->fixNeedStone = desc.fixNeedStone;
         auto* trigger = r.root->AddComponent<engine::BoxCollider>();
         trigger->isTrigger = true;
         trigger->size = Vec3(3, 2, 3);
         trigger->center = Vec3(0, 1, 0);
 
         SceneObject* supports = world->Create("supports", &r.root->transform());
-        for (int i = 0; i < spec.stages; ++i) r.stages.push_back(world->Create("Stage" + std::to_string(i), &supports->transform()));
+        for (int i = 0; i < desc.stages; ++i) r.stages.push_back(world->Create("Stage" + std::to_string(i), &supports->transform()));
         t->supports = supports;
 
         SceneObject* stack = world->Create("Blocks", &r.root->transform());
