@@ -19,6 +19,7 @@ constexpr float kStickPixels = 150;  // well past the dead zone, inside the joys
 constexpr int kPhasePrepare = 0;
 constexpr int kPhaseGameOver = 3;
 constexpr int kPhaseDoNothing = 4;
+constexpr int kItemStone = 1;
 constexpr int kItemHeath = 2;
 
 float Dist(Vec2 a, Vec2 b) { return glm::length(a - b); }
@@ -164,6 +165,10 @@ void Bot::StartLevel(double now) {
     task_ = Task::None;
     targetId_ = 0;
     blocked_.clear();
+    lureBeast_ = 0;
+    lureGiveUpUntil_ = -1;
+    hpBefore_ = pic_.hp;
+    hurtAt_ = -10;
     // A finger held over the reload is gone with the old scene's input.
     if (down_) {
         Inject(TouchPhase::Ended, JoystickOrigin() + lastStick_);
@@ -252,6 +257,16 @@ void Bot::MoveTo(Vec2 target, float reach, double now) {
             progressFrom_ = pic_.player;
         }
     }
+    // A player who builds nothing never brushes the ship: any pull toward it is turned along its side.
+    if (mode_ == BotMode::Passive && pic_.hasShip) {
+        const Vec2 out = pic_.player - pic_.ship;
+        const float od = glm::length(out);
+        if (od > 1e-3f && od < 3.2f && glm::dot(dir, out) < 0) {
+            const Vec2 n = out / od;
+            dir = dir - n * glm::dot(dir, n) + n * 0.3f;
+            dir = glm::length(dir) > 1e-4f ? glm::normalize(dir) : n;
+        }
+    }
     wantDown_ = true;
     stick_ = Vec2(std::round(dir.x * kStickPixels), std::round(dir.y * kStickPixels));
 }
@@ -283,6 +298,8 @@ void Bot::Think(double now) {
         Stand();
         return;
     }
+    if (pic_.hp < hpBefore_) hurtAt_ = now;
+    hpBefore_ = pic_.hp;
     // Things lost to a stuck target come back after a while.
     blocked_.erase(std::remove_if(blocked_.begin(), blocked_.end(),
                                   [now](const std::pair<uintptr_t, double>& b) { return b.second <= now; }),
@@ -344,7 +361,24 @@ bool Bot::PlanBeasts(double now) {
     if (hunter) {
         // A beast on the character's heels: step on a net and keep it between the two, so the beast
         // runs into it; with no net near, outrun it.
-        const ScenePicture::Net* net = Nearest(pic_.nets, me, 14.0f);
+        const float hd = Dist(hunter->pos, me);
+        if (hunter->id != lureBeast_) {
+            lureBeast_ = hunter->id;
+            lureSince_ = now;
+        }
+        // A beast that will not walk into the net is not worth the whole level: give the net up a while.
+        if (now >= lureGiveUpUntil_ && now - lureSince_ > 12.0) {
+            lureGiveUpUntil_ = now + 25.0;
+            lureSince_ = lureGiveUpUntil_;
+        }
+        // Blows from monkeys at hand come first; the beast is slow and can wait a few steps back.
+        bool mobbed = false;
+        for (const auto& e : pic_.enemyList)
+            if (e.targetsPlayer && Dist(e.pos, me) < (e.kind == 2 ? 6.0f : 2.5f)) mobbed = true;
+        if (mobbed && now - hurtAt_ < 1.5 && hd > 2.5f) return false;
+        const ScenePicture::Net* net = now >= lureGiveUpUntil_ ? Nearest(pic_.nets, me, 14.0f) : nullptr;
+        // Without a net the beast only matters once it closes in: it is slower than the character.
+        if (!net && hd > 4.0f) return false;
         task_ = Task::Dodge;
         targetId_ = hunter->id;
         if (net && !net->armed) {
@@ -425,7 +459,8 @@ bool Bot::PlanFight(double now) {
     float foeScore = 1e9f;
     for (const auto& e : pic_.enemyList) {
         const float d = Dist(e.pos, me);
-        const bool coming = e.targetsPlayer && d < 4.5f;
+        // Stone throwers stop at their own reach, farther out than a monkey that comes to blows.
+        const bool coming = e.targetsPlayer && d < (e.kind == 2 ? 6.5f : 4.5f);
         const bool onTower = !e.targetsPlayer && d < 8.0f;
         if (!coming && !onTower) continue;
         const float score = d + (e.targetsPlayer ? 0.0f : 2.0f);
@@ -456,7 +491,11 @@ bool Bot::PlanBuild(double now) {
     // Repairs: a hurt tower, while the pieces for one repair are carried.
     for (const auto& t : pic_.towers) {
         if (!t.built || t.maxHp <= 0) continue;
-        const bool hurt = t.hp < t.maxHp * 7 / 10 || (task_ == Task::Repair && targetId_ == t.id && t.hp < t.maxHp);
+        // With pieces to spare a tower is kept topped up, not left until it is half gone.
+        const bool plenty = pic_.wood >= t.fixWood * 4 && pic_.stone >= t.fixStone * 4;
+        const int share = plenty ? 9 : 7;
+        const bool hurt =
+            t.hp < t.maxHp * share / 10 || (task_ == Task::Repair && targetId_ == t.id && t.hp < t.maxHp);
         if (hurt && pic_.wood >= t.fixWood && pic_.stone >= t.fixStone) {
             task_ = Task::Repair;
             targetId_ = t.id;
@@ -508,10 +547,14 @@ bool Bot::PlanGather(double now) {
     // Pieces thrown beyond the pickup reach are fetched.
     {
         const ScenePicture::Drop* best = task_ == Task::Collect ? ById(pic_.drops, targetId_) : nullptr;
-        float bestD = best ? -1.0f : 6.0f;
+        float bestD = best ? -1.0f : 1e9f;
         for (const auto& d : pic_.drops) {
             const float dd = Dist(d.pos, me);
-            if (dd > 1.6f && dd < bestD && !Blocked(d.id) && !InSight(d.pos, 0.8f) && !NearShip(d.pos)) {
+            // Stone is scarce and rolls far from its rock: worth a longer walk back than wood.
+            const float reach = d.kind == kItemStone ? 10.0f : 6.0f;
+            // Health is left lying until it is needed.
+            if (d.kind == kItemHeath && pic_.hp * 4 >= pic_.maxHp * 3) continue;
+            if (dd > 1.6f && dd < reach && dd < bestD && !Blocked(d.id) && !InSight(d.pos, 0.8f) && !NearShip(d.pos)) {
                 bestD = dd;
                 best = &d;
             }

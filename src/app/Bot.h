@@ -114,6 +114,12 @@ private:
     double taskSince_ = 0;
     double gainAt_ = 0;
     int carriedBefore_ = 0;
+    // Leading a beast to a net: which one, since when, and when the character was last hit.
+    uintptr_t lureBeast_ = 0;
+    double lureSince_ = 0;
+    double lureGiveUpUntil_ = -1;
+    int hpBefore_ = 0;
+    double hurtAt_ = -10;
     std::vector<std::pair<uintptr_t, double>> blocked_;  // targets left alone until a time
 
     // Level bookkeeping.
