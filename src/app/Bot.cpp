@@ -141,6 +141,7 @@ void Bot::After(engine::MainLoop& loop, double now) {
         lastWood_ = pic_.wood;
         lastStone_ = pic_.stone;
         game_.hpLeft = std::max(0, pic_.hp);
+        if (started_ && !decided_) game_.hpLowest = std::min(game_.hpLowest, game_.hpLeft);
     }
     game_.kills = pic_.kills;
     game_.level = pic_.level;
@@ -154,6 +155,7 @@ void Bot::After(engine::MainLoop& loop, double now) {
 void Bot::StartLevel(double now) {
     game_ = BotGame{};
     game_.level = pic_.level;
+    game_.hpLowest = 1 << 30;
     levelStart_ = now;
     started_ = false;
     decided_ = false;
@@ -180,6 +182,7 @@ void Bot::StartLevel(double now) {
 
 BotGame Bot::Current(double now) const {
     BotGame g = game_;
+    g.hpLowest = std::min(g.hpLowest, g.hpLeft);
     if (!decided_) {
         g.result = "unfinished";
         g.gameTime = started_ ? now - levelStart_ : 0;
@@ -194,6 +197,7 @@ void Bot::Finish(bool won, double now) {
     game_.gameTime = started_ ? now - levelStart_ : 0;
     game_.ending = won ? (escapedSeen_ ? "escape" : "kills") : "";
     if (!won) game_.hpLeft = pic_.playerDead ? 0 : game_.hpLeft;
+    game_.hpLowest = std::min(game_.hpLowest, game_.hpLeft);
     games_.push_back(game_);
     if (onGame_) onGame_(game_);
 }

@@ -28,6 +28,7 @@ struct BotGame {
     std::string result;  ///< "win", "loss" or "unfinished"
     double gameTime = 0;  ///< from the level's start to its result
     int hpLeft = 0;
+    int hpLowest = 0;  ///< the least health the character had while the level was played
     int towersBuilt = 0, towersLost = 0;
     int woodGathered = 0, stoneGathered = 0;
     int kills = 0;

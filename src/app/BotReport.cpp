@@ -76,6 +76,7 @@ nlohmann::json RowJson(const Row& r) {
             {"result", g.result},
             {"game_time", std::round(g.gameTime * 10.0) / 10.0},
             {"health_left", g.hpLeft},
+            {"health_lowest", g.hpLowest},
             {"towers_built", g.towersBuilt},
             {"towers_lost", g.towersLost},
             {"wood_gathered", g.woodGathered},
@@ -155,15 +156,15 @@ int RunBotReport(const HostOptions& o) {
     }
 
     std::ostringstream md;
-    md << "| level | seed | result | game time (s) | health left | towers built | towers lost | wood gathered | "
-          "stone gathered | kills | escape or kills |\n";
-    md << "|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|---|\n";
+    md << "| level | seed | result | game time (s) | health left | lowest health | towers built | towers lost | "
+          "wood gathered | stone gathered | kills | escape or kills |\n";
+    md << "|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---|\n";
     nlohmann::json games = nlohmann::json::array();
     for (const Row& r : rows) {
         const BotGame& g = r.game;
-        md << fmt::format("| {} | {} | {} | {:.1f} | {} | {} | {} | {} | {} | {} | {} |\n", r.level, r.seed, g.result,
-                          std::round(g.gameTime * 10.0) / 10.0, g.hpLeft, g.towersBuilt, g.towersLost,
-                          g.woodGathered, g.stoneGathered, g.kills, g.ending.empty() ? "-" : g.ending);
+        md << fmt::format("| {} | {} | {} | {:.1f} | {} | {} | {} | {} | {} | {} | {} | {} |\n", r.level, r.seed,
+                          g.result, std::round(g.gameTime * 10.0) / 10.0, g.hpLeft, g.hpLowest, g.towersBuilt,
+                          g.towersLost, g.woodGathered, g.stoneGathered, g.kills, g.ending.empty() ? "-" : g.ending);
         games.push_back(RowJson(r));
     }
     std::ostringstream head;

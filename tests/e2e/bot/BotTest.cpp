@@ -106,11 +106,13 @@ TEST_F(BotTest, WinsTheFirstLevelThroughTouchesAndTheReportsTwoFilesAgree) {
     EXPECT_EQ(g["result"], "win");
     EXPECT_GT(g["wood_gathered"].get<int>(), 0);
     EXPECT_GT(g["health_left"].get<int>(), 0);
+    EXPECT_LE(g["health_lowest"].get<int>(), g["health_left"].get<int>());
     EXPECT_TRUE(g["ending"] == "escape" || g["ending"] == "kills") << g;
     const std::vector<std::string>& row = rows[0];
-    ASSERT_EQ(row.size(), 11u);
-    const char* keys[] = {"level", "seed", "result", "game_time", "health_left", "towers_built",
-                          "towers_lost", "wood_gathered", "stone_gathered", "kills", "ending"};
+    ASSERT_EQ(row.size(), 12u);
+    const char* keys[] = {"level",        "seed",          "result",         "game_time",
+                          "health_left",  "health_lowest", "towers_built",   "towers_lost",
+                          "wood_gathered", "stone_gathered", "kills",        "ending"};
     for (size_t i = 0; i < row.size(); ++i) {
         const Json& v = g[keys[i]];
         if (v.is_string()) EXPECT_EQ(row[i], v.get<std::string>()) << keys[i];
