@@ -258,6 +258,7 @@ struct PhysicsWorld::Impl {
     std::vector<Ref<Component>> receivers;
     // Kept between calls so queries and body changes of pooled objects do not allocate.
     std::vector<ColliderState*> overlapFound;
+    std::vector<btBroadphaseProxy*> overlapProxies;
     RayFan fan;
     std::vector<Collider*> collidersBelow;
 

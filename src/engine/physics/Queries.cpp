@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "engine/physics/ShapeTests.h"
+
 namespace engine {
 
 /// Before a query: a full sync only when some transform, shape or registration changed since the last.
@@ -214,34 +216,84 @@ int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::vector<Co
     Impl& w = *impl_;
     w.SyncForQuery();
     out.clear();
-    btSphereShape sphere(std::max(radius, kMinSize));
-    btCollisionObject probe;
-    probe.setCollisionShape(&sphere);
-    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+    const btScalar r = std::max(radius, kMinSize);
+    const btVector3 c = ToBt(center);
+    RoundedShape ball;
+    ball.a = c;
+    ball.margin = r;
+    std::vector<ColliderState*>& found = w.overlapFound;
+    found.clear();
+    auto keep = [&](const btCollisionObject* object, int index) {
+        ColliderState* s = Resolve(EntryOf(object), index);
+        if (s && ((mask >> static_cast<unsigned>(s->layer)) & 1u)) found.push_back(s);
+    };
+    auto touches = [&](const btCollisionShape* shape, const btTransform& place) {
+        RoundedShape other;
+        btScalar gap;
+        btVector3 p, q;
+        return ReadRounded(shape, place, other) && SurfaceGap(ball, other, gap, p, q) && gap <= 0;
+    };
 
-    struct Callback final : btCollisionWorld::ContactResultCallback {
+    struct Gather final : btBroadphaseAabbCallback {
         uint32_t mask = 0;
-        const btCollisionObject* probe = nullptr;
-        std::vector<ColliderState*>* found = nullptr;
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0;
+        std::vector<btBroadphaseProxy*>* out = nullptr;
+        bool process(const btBroadphaseProxy* proxy) override {
+            if ((static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0)
+                out->push_back(const_cast<btBroadphaseProxy*>(proxy));
+            return true;
         }
+    } gather;
+    gather.mask = mask;
+    gather.out = &w.overlapProxies;
+    w.overlapProxies.clear();
+    const btVector3 extent(r, r, r);
+    w.broadphase.aabbTest(c - extent, c + extent, gather);
+
+    // Meshes, and anything else without an exact test, go through Bullet's own contact test.
+    std::unique_ptr<btSphereShape> sphere;
+    std::unique_ptr<btCollisionObject> probe;
+    struct Callback final : btCollisionWorld::ContactResultCallback {
+        const btCollisionObject* probe = nullptr;
+        std::vector<std::pair<const btCollisionObject*, int>> hits;
         btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
                                  const btCollisionObjectWrapper* w1, int, int i1) override {
             if (cp.getDistance() > 0) return 0;
             const bool probeFirst = w0->getCollisionObject() == probe;
-            ColliderState* s = Resolve(EntryOf(probeFirst ? w1->getCollisionObject() : w0->getCollisionObject()),
-                                       probeFirst ? i1 : i0);
-            if (s && ((mask >> static_cast<unsigned>(s->layer)) & 1u)) found->push_back(s);
+            hits.emplace_back(probeFirst ? w1->getCollisionObject() : w0->getCollisionObject(), probeFirst ? i1 : i0);
             return 0;
         }
-    } cb;
-    std::vector<ColliderState*>& found = w.overlapFound;
-    found.clear();
-    cb.mask = mask;
-    cb.probe = &probe;
-    cb.found = &found;
-    w.world.contactTest(&probe, cb);
+    };
+
+    for (btBroadphaseProxy* proxy : w.overlapProxies) {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const btCollisionShape* shape = object->getCollisionShape();
+        const btTransform& place = object->getWorldTransform();
+        if (shape->getShapeType() == EMPTY_SHAPE_PROXYTYPE) continue;
+        if (shape->isCompound()) {
+            const auto* compound = static_cast<const btCompoundShape*>(shape);
+            const int count = compound->getNumChildShapes();
+            bool exact = true;
+            for (int i = 0; i < count && exact; ++i) exact = IsPrimitive(compound->getChildShape(i));
+            if (exact) {
+                for (int i = 0; i < count; ++i)
+                    if (touches(compound->getChildShape(i), place * compound->getChildTransform(i))) keep(object, i);
+                continue;
+            }
+        } else if (IsPrimitive(shape)) {
+            if (touches(shape, place)) keep(object, -1);
+            continue;
+        }
+        if (!probe) {
+            sphere = std::make_unique<btSphereShape>(r);
+            probe = std::make_unique<btCollisionObject>();
+            probe->setCollisionShape(sphere.get());
+            probe->setWorldTransform(btTransform(btQuaternion::getIdentity(), c));
+        }
+        Callback cb;
+        cb.probe = probe.get();
+        w.world.contactPairTest(probe.get(), const_cast<btCollisionObject*>(object), cb);
+        for (const auto& [o, index] : cb.hits) keep(o, index);
+    }
     // Registration order, so the same scene always answers in the same order.
     std::sort(found.begin(), found.end(), [](const ColliderState* a, const ColliderState* b) { return a->id < b->id; });
     found.erase(std::unique(found.begin(), found.end()), found.end());

@@ -75,6 +75,43 @@ TEST_F(QueryTest, OverlapSphereTestsShapesNotBounds) {
     }
 }
 
+// Capsules along each axis, standing alone or off the origin of a body: the side, the rounded ends and
+// just past them.
+TEST_F(QueryTest, OverlapSphereFollowsACapsulesSideAndEnds) {
+    struct Case {
+        const char* name;
+        int direction;
+        bool onBody;
+        Vec3 probe;
+        float radius;
+        bool hit;
+    } cases[] = {
+        {"side", 1, false, Vec3(0.9f, 0.8f, 0), 0.45f, true},       // side 0.5 from the axis
+        {"besideSide", 1, false, Vec3(0.9f, 0.8f, 0), 0.35f, false},
+        {"end", 1, false, Vec3(0.3f, 1.9f, 0), 0.45f, true},        // end centre at y 1, 0.949 away
+        {"pastEnd", 1, false, Vec3(0.3f, 1.9f, 0), 0.4f, false},
+        {"alongX", 0, false, Vec3(1.9f, 0.3f, 0), 0.45f, true},
+        {"alongXPast", 0, false, Vec3(1.9f, 0.3f, 0), 0.4f, false},
+        {"alongZ", 2, false, Vec3(0, 0.3f, 1.9f), 0.45f, true},
+        {"onBody", 1, true, Vec3(0.3f, 2.4f, 0), 0.45f, true},      // raised by 0.5 on the body
+        {"onBodyPast", 1, true, Vec3(0.3f, -1.6f, 0), 0.45f, false},
+    };
+    for (const Case& c : cases) {
+        SceneObject* o = Object(c.name);
+        if (c.onBody) Body(o, false, false);
+        auto* cap = o->AddComponent<CapsuleCollider>();
+        cap->radius = 0.5f;
+        cap->height = 3;
+        cap->direction = c.direction;
+        if (c.onBody) cap->center = Vec3(0, 0.5f, 0);
+        world.Frame();
+        EXPECT_EQ(Overlap(c.probe, c.radius), c.hit ? std::vector<std::string>{c.name} : std::vector<std::string>{})
+            << c.name;
+        engine::Destroy(o);
+        world.Frame();
+    }
+}
+
 // A body made of several colliders answers with the collider that actually overlaps, on its own layer.
 TEST_F(QueryTest, QueriesNameTheChildColliderOfABody) {
     SceneObject* root = Object("root", Vec3(0, 5, 0));
