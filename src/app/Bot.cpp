@@ -397,6 +397,13 @@ bool Bot::PlanBeasts(double now) {
         }
         Vec2 away = me - hunter->pos;
         away = glm::length(away) > 1e-3f ? glm::normalize(away) : Vec2(0, -1);
+        // Run inland, toward the forests, not into a corner of the shore where the beast pins the character.
+        Vec2 inland(0, 0);
+        for (const auto& t : pic_.trees) inland += t.pos;
+        if (!pic_.trees.empty()) {
+            inland = inland / static_cast<float>(pic_.trees.size()) - me;
+            if (glm::length(inland) > 2.0f) away = glm::normalize(away + glm::normalize(inland) * 0.8f);
+        }
         MoveTo(me + away * 3.0f, 0.1f, now);
         return true;
     }
