@@ -111,7 +111,7 @@ std::shared_ptr<AudioClip> AudioClip::LoadOrSilence(std::string_view path) {
 
 void AudioClip::ClearCache() { Cache().clear(); }
 
-std::string FieldCodec<std::shared_ptr<AudioClip>>::Read(std::shared_ptr<AudioClip>& v, const Json& j, LoadContext&) {
+Result<void> FieldCodec<std::shared_ptr<AudioClip>>::Read(std::shared_ptr<AudioClip>& v, const Json& j, LoadContext&) {
     if (j.is_null()) {
         v.reset();
         return {};

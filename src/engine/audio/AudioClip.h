@@ -40,7 +40,7 @@ using AudioClipPtr = std::shared_ptr<AudioClip>;
 template <>
 struct FieldCodec<std::shared_ptr<AudioClip>> {
     static const char* Name() { return "audio clip"; }
-    static std::string Read(std::shared_ptr<AudioClip>& v, const Json& j, LoadContext&);
+    static Result<void> Read(std::shared_ptr<AudioClip>& v, const Json& j, LoadContext&);
 };
 
 }  // namespace engine

@@ -89,7 +89,7 @@ std::shared_ptr<Texture> Texture::Load(std::string_view path, std::string* error
 
 void Texture::ClearCache() { Cache().clear(); }
 
-std::string FieldCodec<std::shared_ptr<Texture>>::Read(std::shared_ptr<Texture>& v, const Json& j, LoadContext&) {
+Result<void> FieldCodec<std::shared_ptr<Texture>>::Read(std::shared_ptr<Texture>& v, const Json& j, LoadContext&) {
     if (j.is_null()) {
         v.reset();
         return {};
@@ -97,7 +97,8 @@ std::string FieldCodec<std::shared_ptr<Texture>>::Read(std::shared_ptr<Texture>&
     if (!j.is_string()) return detail::ReadError("a texture path", j);
     std::string error;
     v = Texture::Load(j.get<std::string>(), &error);
-    return v ? std::string() : error;
+    if (!v) return LoadError{.message = error};
+    return {};
 }
 
 }  // namespace engine

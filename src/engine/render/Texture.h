@@ -42,7 +42,7 @@ private:
 template <>
 struct FieldCodec<std::shared_ptr<Texture>> {
     static const char* Name() { return "texture"; }
-    static std::string Read(std::shared_ptr<Texture>& v, const Json& j, LoadContext&);
+    static Result<void> Read(std::shared_ptr<Texture>& v, const Json& j, LoadContext&);
 };
 
 }  // namespace engine

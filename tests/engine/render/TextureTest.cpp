@@ -74,13 +74,13 @@ TEST_F(TextureFiles, MissingOrBrokenPicturesNameThePathAndFile) {
 TEST_F(TextureFiles, FieldsLoadByPathAndReportWhatIsWrong) {
     NoReferences refs;
     std::shared_ptr<Texture> t;
-    EXPECT_EQ(FieldCodec<std::shared_ptr<Texture>>::Read(t, Json("Masks/Edge"), refs), "");
+    EXPECT_EQ(FieldCodec<std::shared_ptr<Texture>>::Read(t, Json("Masks/Edge"), refs).Message(), "");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->width(), 3);
-    EXPECT_NE(FieldCodec<std::shared_ptr<Texture>>::Read(t, Json("Masks/Nope"), refs).find("Masks/Nope"),
+    EXPECT_NE(FieldCodec<std::shared_ptr<Texture>>::Read(t, Json("Masks/Nope"), refs).Message().find("Masks/Nope"),
               std::string::npos);
-    EXPECT_NE(FieldCodec<std::shared_ptr<Texture>>::Read(t, Json(4), refs), "");
-    EXPECT_EQ(FieldCodec<std::shared_ptr<Texture>>::Read(t, Json(nullptr), refs), "");
+    EXPECT_NE(FieldCodec<std::shared_ptr<Texture>>::Read(t, Json(4), refs).Message(), "");
+    EXPECT_EQ(FieldCodec<std::shared_ptr<Texture>>::Read(t, Json(nullptr), refs).Message(), "");
     EXPECT_EQ(t, nullptr);
 }
 

@@ -46,7 +46,7 @@ protected:
         engine::StoredSettings::Get().ResetForTests();
         game::G::dc = game::DataCenter{};
         engine::Input::Reset();
-        const engine::LoadResult r = world.LoadJson(kScene, "PlayCanvasTest.json");
+        const engine::Result<void> r = world.LoadJson(kScene, "PlayCanvasTest.json");
         ASSERT_TRUE(r.ok()) << r.Message();
         canvas = world.loop().Find("Canvas");
         ASSERT_NE(canvas, nullptr);
