@@ -2,21 +2,13 @@
 
 #include <cassert>
 
+#include "engine/core/Context.h"
+
 namespace engine {
 namespace {
-struct Entry {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-};
-// Slot 0 stays empty so a default Ref never resolves.
-std::vector<Entry>& Table() {
-    static std::vector<Entry> table(1);
-    return table;
-}
-std::vector<uint32_t>& FreeSlots() {
-    static std::vector<uint32_t> free;
-    return free;
-}
+using Entry = HandleTable::Entry;
+std::vector<Entry>& Table() { return Context::Get().handles.entries; }
+std::vector<uint32_t>& FreeSlots() { return Context::Get().handles.free; }
 }  // namespace
 
 Object::Object() {
@@ -26,6 +18,7 @@ Object::Object() {
         slot_ = free.back();
         free.pop_back();
     } else {
+        if (table.empty()) table.emplace_back();  // slot 0, never handed out
         slot_ = static_cast<uint32_t>(table.size());
         table.emplace_back();
     }

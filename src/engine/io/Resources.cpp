@@ -1,6 +1,7 @@
 #include "engine/io/Resources.h"
 
 #include "SourceDir.h"
+#include "engine/core/Context.h"
 #include "engine/core/TypeRegistry.h"
 
 #include <algorithm>
@@ -13,17 +14,18 @@
 namespace engine {
 namespace fs = std::filesystem;
 namespace {
-std::string g_root;
 struct Cached {
     bool ok = false;
     Json json;
     std::string file;
     std::string error;
 };
-std::map<std::string, Cached, std::less<>>& Cache() {
-    static std::map<std::string, Cached, std::less<>> cache;
-    return cache;
-}
+struct ResourceState {
+    std::string root;
+    std::map<std::string, Cached, std::less<>> cache;
+};
+std::map<std::string, Cached, std::less<>>& Cache() { return Context::Get().Part<ResourceState>().cache; }
+std::string& RootSlot() { return Context::Get().Part<ResourceState>().root; }
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -66,13 +68,14 @@ std::string ResolveCaseInsensitive(const fs::path& base, std::string_view relati
 }  // namespace
 
 void Resources::SetRoot(std::string assetsDir) {
-    g_root = std::move(assetsDir);
+    RootSlot() = std::move(assetsDir);
     ClearCache();
 }
 
 const std::string& Resources::Root() {
-    if (g_root.empty()) g_root = DefaultRoot();
-    return g_root;
+    std::string& root = RootSlot();
+    if (root.empty()) root = DefaultRoot();
+    return root;
 }
 
 std::string Resources::DefaultRoot() {

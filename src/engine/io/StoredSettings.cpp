@@ -12,6 +12,7 @@
 #include <ctime>
 #include <limits>
 
+#include "engine/core/Context.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/io/Resources.h"
@@ -52,16 +53,16 @@ std::string ValueText(const std::variant<int, float, std::string>& value) {
 }  // namespace
 
 StoredSettings& StoredSettings::Get() {
-    // Never destroyed, so the exit flush cannot meet a dead store whatever the order of static teardown.
-    static StoredSettings* instance = [] {
-        auto* store = new StoredSettings();
+    // The context is never destroyed, so the exit flush cannot meet a dead store.
+    static const bool flushAtExit = [] {
         std::atexit([] {
             StoredSettings& s = Get();
             if (s.dirty() && !s.path().empty()) s.Save();
         });
-        return store;
+        return true;
     }();
-    return *instance;
+    (void)flushAtExit;
+    return Context::Get().Part<StoredSettings>();
 }
 
 std::string StoredSettings::DefaultPath() {
