@@ -3,16 +3,13 @@
 #include "SourceDir.h"
 #include "engine/core/Context.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/platform/Files.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace engine {
-namespace fs = std::filesystem;
 namespace {
 struct Cached {
     bool ok = false;
@@ -27,44 +24,6 @@ struct ResourceState {
 std::map<std::string, Cached, std::less<>>& Cache() { return Context::Get().Part<ResourceState>().cache; }
 std::string& RootSlot() { return Context::Get().Part<ResourceState>().root; }
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-// Resolves each path component, falling back to a case-insensitive match within its folder.
-std::string ResolveCaseInsensitive(const fs::path& base, std::string_view relative) {
-    fs::path exact = base / std::string(relative);
-    std::error_code ec;
-    if (fs::is_regular_file(exact, ec)) return exact.string();
-    fs::path cur = base;
-    std::string_view rest = relative;
-    while (!rest.empty()) {
-        const size_t slash = rest.find('/');
-        const std::string part(rest.substr(0, slash));
-        fs::path next = cur / part;
-        if (!fs::exists(next, ec)) {
-            bool found = false;
-            if (fs::is_directory(cur, ec)) {
-                const std::string want = Lower(part);
-                for (const auto& entry : fs::directory_iterator(cur, ec)) {
-                    if (Lower(entry.path().filename().string()) == want) {
-                        next = entry.path();
-                        found = true;
-                        break;
-                    }
-                }
-            }
-            if (!found) return {};
-        }
-        cur = next;
-        if (slash == std::string_view::npos) break;
-        rest.remove_prefix(slash + 1);
-    }
-    return fs::is_regular_file(cur, ec) ? cur.string() : std::string();
-}
 }  // namespace
 
 void Resources::SetRoot(std::string assetsDir) {
@@ -80,8 +39,7 @@ const std::string& Resources::Root() {
 
 std::string Resources::DefaultRoot() {
     if (const char* env = std::getenv("TIMBERHOLD_ASSETS"); env && *env) return env;
-    std::error_code ec;
-    if (fs::is_directory("assets/resources", ec)) return "assets";
+    if (Files::IsDirectory("assets/resources")) return "assets";
 #ifdef TIMBERHOLD_SOURCE_DIR
     return std::string(TIMBERHOLD_SOURCE_DIR) + "/assets";
 #else
@@ -93,21 +51,14 @@ std::string Resources::Find(std::string_view path, std::string_view extension) {
     std::string rel = "resources/";
     rel.append(path);
     rel.append(extension);
-    return ResolveCaseInsensitive(fs::path(Root()), rel);
+    return Files::FindIgnoringCase(Root(), rel);
 }
 
 std::string Resources::FindAsset(std::string_view relative) {
-    return ResolveCaseInsensitive(fs::path(Root()), relative);
+    return Files::FindIgnoringCase(Root(), relative);
 }
 
-bool Resources::ReadFile(const std::string& fullPath, std::string& out) {
-    std::ifstream in(fullPath, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
-}
+bool Resources::ReadFile(const std::string& fullPath, std::string& out) { return Files::ReadAll(fullPath, out); }
 
 void Resources::JsonErrorPlace(const std::string& text, std::size_t byte, std::size_t& line, std::size_t& column) {
     const std::size_t end = byte == 0 ? 0 : std::min(byte - 1, text.size());
