@@ -13,8 +13,8 @@ std::size_t Context::NextPartId() {
 
 void Context::Reset() {
     time = TimeState{};
-    for (auto& part : parts_)
-        if (part) part->Reset();
+    for (std::size_t i = 0; i < parts_.size(); ++i)
+        if (parts_[i]) parts_[i]->Reset();
 }
 
 }  // namespace engine

@@ -1,9 +1,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <utility>
-#include <vector>
+#include <cstdlib>
+#include <type_traits>
 
 namespace engine {
 
@@ -22,6 +21,49 @@ struct TimeState {
     float maximumDeltaTime = 1.0f / 3.0f;
 };
 
+namespace detail {
+/// A growable array of plain values that can be constant-initialised (the browser build's standard
+/// library has no constexpr vector), so the context can be.
+template <typename T>
+class FlatArray {
+public:
+    constexpr FlatArray() = default;
+    FlatArray(const FlatArray&) = delete;
+    FlatArray& operator=(const FlatArray&) = delete;
+    ~FlatArray() { std::free(data_); }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    T& back() { return data_[size_ - 1]; }
+    void pop_back() { --size_; }
+    void push_back(const T& value) {
+        if (size_ == capacity_) Grow(size_ + 1);
+        data_[size_++] = value;
+    }
+    void resize(std::size_t n, const T& value = T{}) {
+        if (n > capacity_) Grow(n);
+        for (std::size_t i = size_; i < n; ++i) data_[i] = value;
+        size_ = n;
+    }
+
+private:
+    void Grow(std::size_t atLeast) {
+        std::size_t capacity = capacity_ ? capacity_ * 2 : 64;
+        while (capacity < atLeast) capacity *= 2;
+        T* grown = static_cast<T*>(std::realloc(data_, capacity * sizeof(T)));
+        if (!grown) std::abort();
+        data_ = grown;
+        capacity_ = capacity;
+    }
+    static_assert(std::is_trivially_copyable_v<T>);
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+}  // namespace detail
+
 /// The slots behind `Ref`: one per live object. Slot 0 is never handed out, so a default Ref never
 /// resolves; a slot's generation grows each time its object goes.
 struct HandleTable {
@@ -29,8 +71,8 @@ struct HandleTable {
         Object* object = nullptr;
         uint32_t generation = 1;
     };
-    std::vector<Entry> entries;
-    std::vector<uint32_t> free;
+    detail::FlatArray<Entry> entries;
+    detail::FlatArray<uint32_t> free;
 };
 
 /// Everything the engine and the game keep between frames: timing, the running loop, object handles,
@@ -58,9 +100,10 @@ public:
     template <typename T>
     T& Part() {
         static const std::size_t id = NextPartId();
-        if (id >= parts_.size()) parts_.resize(id + 1);
-        if (!parts_[id]) parts_[id] = std::make_unique<Holder<T>>();
-        return static_cast<Holder<T>*>(parts_[id].get())->value;
+        if (id >= parts_.size()) parts_.resize(id + 1, nullptr);
+        // Owned by the context, which is never destroyed.
+        if (!parts_[id]) parts_[id] = new Holder<T>();
+        return static_cast<Holder<T>*>(parts_[id])->value;
     }
 
     /// A fresh start between tests: timing and every part back to their first state (each part
@@ -81,7 +124,7 @@ private:
     };
     static std::size_t NextPartId();
 
-    std::vector<std::unique_ptr<PartBase>> parts_;
+    detail::FlatArray<PartBase*> parts_;
 };
 
 namespace detail {

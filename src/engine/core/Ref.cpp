@@ -7,8 +7,8 @@
 namespace engine {
 namespace {
 using Entry = HandleTable::Entry;
-std::vector<Entry>& Table() { return Context::Get().handles.entries; }
-std::vector<uint32_t>& FreeSlots() { return Context::Get().handles.free; }
+detail::FlatArray<Entry>& Table() { return Context::Get().handles.entries; }
+detail::FlatArray<uint32_t>& FreeSlots() { return Context::Get().handles.free; }
 }  // namespace
 
 Object::Object() {
@@ -18,9 +18,9 @@ Object::Object() {
         slot_ = free.back();
         free.pop_back();
     } else {
-        if (table.empty()) table.emplace_back();  // slot 0, never handed out
+        if (table.empty()) table.push_back(Entry{});  // slot 0, never handed out
         slot_ = static_cast<uint32_t>(table.size());
-        table.emplace_back();
+        table.push_back(Entry{});
     }
     table[slot_].object = this;
     generation_ = table[slot_].generation;
