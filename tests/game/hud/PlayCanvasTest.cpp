@@ -51,7 +51,7 @@ class PlayCanvasTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Context::Get().Reset();
-        const engine::LoadResult r = world.LoadJson(kScene, "PlayCanvasTest.json");
+        const engine::Result<void> r = world.LoadJson(kScene, "PlayCanvasTest.json");
         ASSERT_TRUE(r.ok()) << r.Message();
         canvas = world.loop().Find("Canvas");
         ASSERT_NE(canvas, nullptr);
