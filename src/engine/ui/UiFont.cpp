@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iterator>
+
+#include "engine/platform/Files.h"
 
 namespace engine {
 
@@ -19,9 +20,9 @@ UiFont::~UiFont() = default;
 Result<void> UiFont::Load(const std::string& path) {
     info_.reset();
     glyphs_.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return LoadError{.file = path, .message = "cannot open the font file"};
-    data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (!Files::ReadAll(path, bytes)) return LoadError{.file = path, .message = "cannot open the font file"};
+    data_.assign(bytes.begin(), bytes.end());
     auto info = std::make_unique<Info>();
     int offset = stbtt_GetFontOffsetForIndex(data_.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&info->font, data_.data(), offset)) {
@@ -36,9 +37,9 @@ Result<void> UiFont::Load(const std::string& path) {
 Result<void> UiFont::LoadFallback(const std::string& path) {
     fallback_.reset();
     glyphs_.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return LoadError{.file = path, .message = "cannot open the font file"};
-    fallbackData_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (!Files::ReadAll(path, bytes)) return LoadError{.file = path, .message = "cannot open the font file"};
+    fallbackData_.assign(bytes.begin(), bytes.end());
     auto info = std::make_unique<Info>();
     int offset = stbtt_GetFontOffsetForIndex(fallbackData_.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&info->font, fallbackData_.data(), offset)) {
