@@ -258,11 +258,11 @@ int HostRun::Start() {
     // A window is played by a person: it gets the speakers. Headless runs keep the silent device.
     if (s.window) s.loop->GetSystem<AudioSystem>().UseOpenAl();
     {
-        LoadResult r = SceneLoader::LoadScene(*s.loop, o.scene);
-        if (!r.ok()) {
+        const Result<void> r = SceneLoader::LoadScene(*s.loop, o.scene);
+        if (!r) {
             std::fprintf(stderr, "timberhold: scene \"%s\" failed to load: %s\n", o.scene.c_str(),
-                         r.errors.front().c_str());
-            for (size_t i = 1; i < r.errors.size(); ++i) Log::Error("{}", r.errors[i]);
+                         r.error().Text().c_str());
+            for (size_t i = 1; i < r.errors().size(); ++i) Log::Error("{}", r.errors()[i].Text());
             return kExitAssets;
         }
         if (AssetErrors::HasFatal()) return ReportBrokenAssets();
