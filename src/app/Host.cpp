@@ -32,12 +32,12 @@
 #include "game/hud/DebugPanel.h"
 #include "app/ButtonFinder.h"
 #include "app/InputScript.h"
-#ifdef __EMSCRIPTEN__
-#include "app/WebVibration.h"
-#else
-#include "app/SdlRumble.h"
-#endif
 #include "app/SessionRecording.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/web/WebVibration.h"
+#else
+#include "engine/platform/sdl/SdlRumble.h"
+#endif
 #include "app/StateSampler.h"
 #include "app/StateStream.h"
 
