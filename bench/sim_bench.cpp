@@ -130,7 +130,7 @@ PlayResult PlayOnce() {
         MainLoop loop;
         Random::InitState(1);
         SceneLoader::Install();
-        LoadResult r = SceneLoader::LoadScene(loop, "PlayScene");
+        Result<void> r = SceneLoader::LoadScene(loop, "PlayScene");
         if (!r.ok()) {
             out.error = r.Message();
             return out;
@@ -228,7 +228,7 @@ HordeResult PlayHorde() {
         MainLoop loop;
         Random::InitState(1);
         SceneLoader::Install();
-        LoadResult r = SceneLoader::LoadScene(loop, "PlayScene");
+        Result<void> r = SceneLoader::LoadScene(loop, "PlayScene");
         if (!r.ok()) {
             out.error = r.Message();
             return out;
@@ -363,7 +363,7 @@ BotResult PlayLevel5WithBot() {
         MainLoop loop;
         Random::InitState(1);
         SceneLoader::Install();
-        LoadResult r = SceneLoader::LoadScene(loop, "PlayScene");
+        Result<void> r = SceneLoader::LoadScene(loop, "PlayScene");
         if (!r.ok()) {
             out.error = r.Message();
             return out;

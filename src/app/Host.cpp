@@ -32,12 +32,12 @@
 #include "game/hud/DebugPanel.h"
 #include "app/ButtonFinder.h"
 #include "app/InputScript.h"
-#ifdef __EMSCRIPTEN__
-#include "app/WebVibration.h"
-#else
-#include "app/SdlRumble.h"
-#endif
 #include "app/SessionRecording.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/web/WebVibration.h"
+#else
+#include "engine/platform/sdl/SdlRumble.h"
+#endif
 #include "app/StateSampler.h"
 #include "app/StateStream.h"
 
@@ -184,9 +184,12 @@ int HostRun::Start() {
         Resources::SetRoot(o.assetsDir);
     }
     if (!o.inputFile.empty()) {
-        std::string err, text;
-        if (!LoadInputScript(o.inputFile, s.script, err) ||
-            (Resources::ReadFile(o.inputFile, text) && !ReadRecordedSession(text, o.inputFile, s.recorded, err))) {
+        std::string err;
+        const auto recordedSession = [&] {
+            const Result<std::string> text = Resources::ReadFile(o.inputFile);
+            return !text || ReadRecordedSession(*text, o.inputFile, s.recorded, err);
+        };
+        if (!LoadInputScript(o.inputFile, s.script, err) || !recordedSession()) {
             std::fprintf(stderr, "timberhold: %s\n", err.c_str());
             return kExitUsage;
         }
@@ -255,11 +258,11 @@ int HostRun::Start() {
     // A window is played by a person: it gets the speakers. Headless runs keep the silent device.
     if (s.window) s.loop->GetSystem<AudioSystem>().UseOpenAl();
     {
-        LoadResult r = SceneLoader::LoadScene(*s.loop, o.scene);
-        if (!r.ok()) {
+        const Result<void> r = SceneLoader::LoadScene(*s.loop, o.scene);
+        if (!r) {
             std::fprintf(stderr, "timberhold: scene \"%s\" failed to load: %s\n", o.scene.c_str(),
-                         r.errors.front().c_str());
-            for (size_t i = 1; i < r.errors.size(); ++i) Log::Error("{}", r.errors[i]);
+                         r.error().Text().c_str());
+            for (size_t i = 1; i < r.errors().size(); ++i) Log::Error("{}", r.errors()[i].Text());
             return kExitAssets;
         }
         if (AssetErrors::HasFatal()) return ReportBrokenAssets();

@@ -1,8 +1,5 @@
 #include "engine/io/StoredSettings.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -12,10 +9,12 @@
 #include <ctime>
 #include <limits>
 
+#include "engine/core/Context.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/io/Resources.h"
 #include "engine/io/Storage.h"
+#include "engine/platform/Files.h"
 
 namespace engine {
 namespace {
@@ -52,37 +51,19 @@ std::string ValueText(const std::variant<int, float, std::string>& value) {
 }  // namespace
 
 StoredSettings& StoredSettings::Get() {
-    // Never destroyed, so the exit flush cannot meet a dead store whatever the order of static teardown.
-    static StoredSettings* instance = [] {
-        auto* store = new StoredSettings();
+    // The context is never destroyed, so the exit flush cannot meet a dead store.
+    static const bool flushAtExit = [] {
         std::atexit([] {
             StoredSettings& s = Get();
             if (s.dirty() && !s.path().empty()) s.Save();
         });
-        return store;
+        return true;
     }();
-    return *instance;
+    (void)flushAtExit;
+    return Context::Get().Part<StoredSettings>();
 }
 
-std::string StoredSettings::DefaultPath() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    // Relative values are to be ignored, as the XDG rules say.
-    if (xdg && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (home && home[0]) {
-            base = home;
-        } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
-            base = pw->pw_dir;
-        } else {
-            base = ".";
-        }
-        base += "/.local/share";
-    }
-    return base + "/timberhold/settings.json";
-}
+std::string StoredSettings::DefaultPath() { return Files::UserDataFolder() + "/timberhold/settings.json"; }
 
 StoredSettings::ReadResult StoredSettings::ReadInto(std::map<std::string, Value>& out,
                                                    std::map<std::string, std::string>& foreign) {
@@ -99,9 +80,10 @@ StoredSettings::ReadResult StoredSettings::ReadInto(std::map<std::string, Value>
 
     std::string problem;
     Json doc;
-    if (!Resources::ParseJson(text, path_, doc, problem)) {
+    if (Result<Json> parsed = Resources::ParseJson(text, path_); !parsed) {
         // "<path>:<line>:<column>: malformed JSON: ..." says all.
-    } else if (!doc.is_object()) {
+        problem = parsed.error().Text();
+    } else if (doc = std::move(*parsed); !doc.is_object()) {
         problem = fmt::format("expected an object of key to value, found {}", doc.is_array() ? "an array" : doc.type_name());
     }
     if (problem.empty()) {

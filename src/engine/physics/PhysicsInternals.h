@@ -226,6 +226,7 @@ struct PhysicsWorld::Impl {
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
+    std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> triggerCreate;
     Vec3 gravity{0, -9.81f, 0};
     float step = Time::fixedDeltaTime;
     uint32_t tableVersion = 0;
@@ -258,6 +259,7 @@ struct PhysicsWorld::Impl {
     std::vector<Ref<Component>> receivers;
     // Kept between calls so queries and body changes of pooled objects do not allocate.
     std::vector<ColliderState*> overlapFound;
+    std::vector<btBroadphaseProxy*> overlapProxies;
     RayFan fan;
     std::vector<Collider*> collidersBelow;
 
@@ -285,13 +287,17 @@ struct PhysicsWorld::Impl {
     void SyncBodySettings(BodyState& b);
     void SyncBodyPlacement(BodyState& b);
     void SyncCollider(ColliderState& s);
-    void Sync();
+    /// Brings changes into the simulation; `movedOnly` looks only at colliders whose transforms moved
+    /// (their fields are the next step's to pick up).
+    void Sync(bool movedOnly = false);
     /// Slows continuous bodies that would pass something solid in this step.
     void SweepContinuousBodies(float stepTime);
     void MarkSynced();
     void WriteBack();
 
     // ---- trigger pairs (TriggerPairs.cpp) ----
+    /// Trigger contacts of spheres, capsules and boxes go through an exact touch test.
+    void InstallTriggerContacts();
     void CollectPairs();
     void DiffPairs();
     bool StillValid(const Event& e) const;
@@ -301,7 +307,7 @@ struct PhysicsWorld::Impl {
     void Dispatch();
 
     // ---- queries (Queries.cpp) ----
-    /// Before a query: a full sync only when some transform, shape or registration changed since the last.
+    /// Before a query: a sync only when some transform, shape or registration changed since the last.
     void SyncForQuery();
 };
 

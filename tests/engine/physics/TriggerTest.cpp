@@ -72,6 +72,60 @@ INSTANTIATE_TEST_SUITE_P(Movers, TriggerMotionTest,
                                            MoverCase{"Kinematic", Motion::Kinematic, Vec3(-2.5f, 0, 0.4f)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Walkers through a box or sphere zone: a capsule off its body's origin (an enemy's shape) and a turned
+// box. Each enters when its side, rounded end or corner first reaches the zone and leaves when it no
+// longer does.
+TEST_F(PhysicsTest, ShapesEnterAndLeaveTriggersAsTheyTouch) {
+    enum Walker { RaisedCapsule, CapsuleAlongX, TurnedBox };
+    struct Case {
+        const char* name;
+        bool sphereZone;
+        Walker walker;
+        float enterX, exitX;  // the walker's x between which the shapes overlap
+    } cases[] = {
+        {"capsuleSide", false, RaisedCapsule, -1.3f, 1.3f},   // box half 1; capsule side 0.3 from its axis
+        {"capsuleEnd", true, CapsuleAlongX, -1.25f, 1.25f},   // sphere 0.5; capsule end 0.75 from its centre
+        {"boxCorner", false, TurnedBox, -1.7071f, 1.7071f},   // corner of a half-0.5 box turned 45 degrees
+    };
+    for (const Case& c : cases) {
+        SceneObject* zone = Object(std::string(c.name) + "Zone");
+        if (c.sphereZone) {
+            Sphere(zone, 0.5f, true);
+        } else {
+            Box(zone, Vec3(2, 1, 2), true);
+        }
+        TriggerLog* log = Log(zone);
+        SceneObject* walker = Object("Walker", Vec3(-2.02f, 0, 0));
+        Body(walker, true, false);
+        if (c.walker == TurnedBox) {
+            walker->transform().SetEulerAngles(Vec3(0, 45, 0));
+            Box(walker, Vec3(1, 0.5f, 1));
+        } else {
+            auto* cap = walker->AddComponent<CapsuleCollider>();
+            cap->direction = c.walker == CapsuleAlongX ? 0 : 1;
+            cap->radius = c.walker == CapsuleAlongX ? 0.25f : 0.3f;
+            cap->height = c.walker == CapsuleAlongX ? 1.5f : 1.2f;
+            if (c.walker == RaisedCapsule) cap->center = Vec3(0, 0.3f, 0);
+        }
+        OnStep(walker, [](StepHook& h) { h.transform().Translate(Vec3(0.05f, 0, 0)); });
+        bool inside = false;
+        int enters = 0;
+        for (int step = 0; step < 90; ++step) {
+            world.Frame();
+            const float x = walker->transform().position().x;
+            const bool now = x > c.enterX && x < c.exitX;
+            const std::string want = inside && now ? "S" : now ? "E" : inside ? "X" : "";
+            ASSERT_EQ(log->At(Time::frameCount, "Walker"), want) << c.name << " at x " << x;
+            enters += want == "E";
+            inside = now;
+        }
+        EXPECT_EQ(enters, 1) << c.name;
+        engine::Destroy(zone);
+        engine::Destroy(walker);
+        world.Frame();
+    }
+}
+
 // A drop that has come to rest in a pickup zone: it lies still far longer than Bullet's sleep delay,
 // and the zone must still hear it every step.
 TEST_F(PhysicsTest, BodyAtRestInATriggerStaysEveryStep) {

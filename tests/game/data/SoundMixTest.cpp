@@ -80,6 +80,7 @@ TEST(ShippedSounds, EveryClipTheAudioManagerNamesLoadsAtItsLengthBelowFullScale)
         {"chop", a.chop, 0.1f, 0.6f},       {"treeFall", a.treeFall, 0.6f, 2.5f},
         {"mine", a.mine, 0.1f, 0.6f},       {"rockBreak", a.rockBreak, 0.3f, 1.5f},
         {"step", a.step, 0.05f, 0.25f},     {"coin", a.coin, 0.1f, 0.8f},
+        {"hit", a.hit, 0.08f, 0.4f},
         {"music", a.srcBgm->clip, 60, 120}, {"wave music", a.srcBgmWave->clip, 60, 120},
     };
     for (const Case& c : cases) {
@@ -98,8 +99,9 @@ TEST(ShippedSounds, EveryClipTheAudioManagerNamesLoadsAtItsLengthBelowFullScale)
 
 TEST(ShippedSounds, TheMusicLoopsWithoutASeam) {
     for (const char* name : {"Sounds/music", "Sounds/music_wave"}) {
-        engine::AudioClipPtr clip = engine::AudioClip::Load(name);
-        ASSERT_TRUE(clip && clip->channels() == 1) << name;
+        const engine::Result<engine::AudioClipPtr> loaded = engine::AudioClip::Load(name);
+        ASSERT_TRUE(loaded && (*loaded)->channels() == 1) << name << loaded.Message();
+        const engine::AudioClipPtr& clip = *loaded;
         const std::vector<int16_t>& x = clip->pcm().samples;
         std::vector<int> steps;
         steps.reserve(x.size());
@@ -231,6 +233,7 @@ TEST(SoundMix, NothingPlaysWithTheSoundSwitchOff) {
     a.RockBreak();
     a.Step();
     a.Coin();
+    a.Hit();
     a.Pick();
     a.WaveStarted();
     s.world.Simulate(3);
