@@ -125,12 +125,12 @@ PlayResult PlayOnce() {
     const std::filesystem::path settings =
         std::filesystem::temp_directory_path() / ("sim_bench_" + std::to_string(::getpid()) + ".json");
     std::filesystem::remove(settings);
-    StoredSettings::Get().Open(settings.string());
+    (void)StoredSettings::Get().Open(settings.string());
     {
         MainLoop loop;
         Random::InitState(1);
         SceneLoader::Install();
-        LoadResult r = SceneLoader::LoadScene(loop, "PlayScene");
+        Result<void> r = SceneLoader::LoadScene(loop, "PlayScene");
         if (!r.ok()) {
             out.error = r.Message();
             return out;
@@ -223,12 +223,12 @@ HordeResult PlayHorde() {
     const std::filesystem::path settings =
         std::filesystem::temp_directory_path() / ("sim_bench_horde_" + std::to_string(::getpid()) + ".json");
     std::filesystem::remove(settings);
-    StoredSettings::Get().Open(settings.string());
+    (void)StoredSettings::Get().Open(settings.string());
     {
         MainLoop loop;
         Random::InitState(1);
         SceneLoader::Install();
-        LoadResult r = SceneLoader::LoadScene(loop, "PlayScene");
+        Result<void> r = SceneLoader::LoadScene(loop, "PlayScene");
         if (!r.ok()) {
             out.error = r.Message();
             return out;
@@ -357,13 +357,13 @@ BotResult PlayLevel5WithBot() {
     const std::filesystem::path settings =
         std::filesystem::temp_directory_path() / ("sim_bench_bot_" + std::to_string(::getpid()) + ".json");
     std::filesystem::remove(settings);
-    StoredSettings::Get().Open(settings.string());
+    (void)StoredSettings::Get().Open(settings.string());
     StoredSettings::Get().SetInt(game::G::LEVEL, 5);
     {
         MainLoop loop;
         Random::InitState(1);
         SceneLoader::Install();
-        LoadResult r = SceneLoader::LoadScene(loop, "PlayScene");
+        Result<void> r = SceneLoader::LoadScene(loop, "PlayScene");
         if (!r.ok()) {
             out.error = r.Message();
             return out;

@@ -32,12 +32,12 @@
 #include "game/hud/DebugPanel.h"
 #include "app/ButtonFinder.h"
 #include "app/InputScript.h"
-#ifdef __EMSCRIPTEN__
-#include "app/WebVibration.h"
-#else
-#include "app/SdlRumble.h"
-#endif
 #include "app/SessionRecording.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/web/WebVibration.h"
+#else
+#include "engine/platform/sdl/SdlRumble.h"
+#endif
 #include "app/StateSampler.h"
 #include "app/StateStream.h"
 
@@ -231,7 +231,8 @@ int HostRun::Start() {
     Screen::height = s.platform->height();
     // A replay plays on the recorded settings in memory: it must never spend a player's money.
     if (s.recorded.present && o.settingsFile.empty()) SeedStoredSettings(s.recorded);
-    else StoredSettings::Get().Open(o.settingsFile);
+    // A damaged or unreadable file has been logged and kept; the game starts from defaults.
+    else (void)StoredSettings::Get().Open(o.settingsFile);
     // A replay plays the recorded level even on another settings file, or it would not be the same session.
     if (o.level > 0) StoredSettings::Get().SetInt("Level", o.level);
     else if (s.recorded.present && s.recorded.level > 0) StoredSettings::Get().SetInt("Level", s.recorded.level);
@@ -258,11 +259,11 @@ int HostRun::Start() {
     // A window is played by a person: it gets the speakers. Headless runs keep the silent device.
     if (s.window) s.loop->GetSystem<AudioSystem>().UseOpenAl();
     {
-        LoadResult r = SceneLoader::LoadScene(*s.loop, o.scene);
-        if (!r.ok()) {
+        const Result<void> r = SceneLoader::LoadScene(*s.loop, o.scene);
+        if (!r) {
             std::fprintf(stderr, "timberhold: scene \"%s\" failed to load: %s\n", o.scene.c_str(),
-                         r.errors.front().c_str());
-            for (size_t i = 1; i < r.errors.size(); ++i) Log::Error("{}", r.errors[i]);
+                         r.error().Text().c_str());
+            for (size_t i = 1; i < r.errors().size(); ++i) Log::Error("{}", r.errors()[i].Text());
             return kExitAssets;
         }
         if (AssetErrors::HasFatal()) return ReportBrokenAssets();
@@ -387,7 +388,7 @@ int HostRun::Finish() {
     for (; s.nextShot < s.shots.size(); ++s.nextShot)
         Log::Warning("screenshot {}: the run ended at game time {:.2f}, before {:.2f}", s.shots[s.nextShot].file,
                      Time::time, s.shots[s.nextShot].seconds);
-    StoredSettings::Get().Save();
+    (void)StoredSettings::Get().Save();  // logs its own failure
     return kExitDone;
 }
 

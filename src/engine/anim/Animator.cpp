@@ -68,15 +68,15 @@ Animator::~Animator() = default;
 bool Animator::EnsureLoaded() {
     if (!controller_) {
         if (controller.empty() || impl_->loadFailed) return false;
-        std::string error;
-        controller_ = AnimatorController::Load(controller, &error);
-        if (!controller_) {
+        Result<std::shared_ptr<const AnimatorController>> loaded = AnimatorController::Load(controller);
+        if (!loaded) {
             impl_->loadFailed = true;
             // Hits and pickups happen on animation events: without its controller the game cannot be played.
             AssetErrors::Fatal("Animator on " + gameObject().name() + ": cannot load controller \"" + controller +
-                               "\": " + error);
+                               "\": " + loaded.error().Text());
             return false;
         }
+        controller_ = std::move(*loaded);
     }
     if (!impl_->paramsReady) {
         impl_->params.clear();
@@ -269,10 +269,11 @@ struct AnimatorRun {
                 NoReferences ctx;
                 for (auto it = desc.fields.begin(); it != desc.fields.end(); ++it) {
                     const FieldInfo* f = desc.type->FindField(it.key());
-                    const std::string err = f ? f->load(*b, it.value(), ctx) : "unknown field";
-                    if (!err.empty())
+                    const Result<void> read =
+                        f ? f->load(*b, it.value(), ctx) : Result<void>(LoadError{.message = "unknown field"});
+                    if (!read)
                         Log::Error("{}: state {} behaviour {}.{}: {}", c.path, c.states[s].name, desc.type->name,
-                                   it.key(), err);
+                                   it.key(), read.error().Text());
                 }
                 m.behaviours[s].emplace_back(b);
             }

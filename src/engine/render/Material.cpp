@@ -79,11 +79,8 @@ float Material::FloatOr(std::string_view property, float fallback) const {
     return !p->isColor ? p->value : 0.0f;
 }
 
-std::shared_ptr<Material> Material::FromJson(const Json& j, const std::string& fileName, std::string* error) {
-    auto fail = [&](const std::string& what) {
-        if (error) *error = fileName + ": " + what;
-        return std::shared_ptr<Material>();
-    };
+Result<std::shared_ptr<Material>> Material::FromJson(const Json& j, const std::string& fileName) {
+    auto fail = [&](std::string what) { return LoadError{.file = fileName, .message = std::move(what)}; };
     if (!j.is_object()) return fail("a material is an object of properties");
     auto m = std::make_shared<Material>(fileName);
     NoReferences noRefs;
@@ -98,11 +95,11 @@ std::shared_ptr<Material> Material::FromJson(const Json& j, const std::string& f
                 if (!std::isfinite(v.get<float>())) return fail("property \"" + key + "\": expected a number in the float range");
                 m->SetFloat(key, v.get<float>());
             } else if (number) {
-                return fail("property \"" + key + "\": " + detail::ReadError("a number", v));
+                return fail("property \"" + key + "\": " + detail::ReadError("a number", v).message);
             } else {
                 Color c;
-                std::string err = FieldCodec<Color>::Read(c, v, noRefs);
-                if (!err.empty()) return fail("property \"" + key + "\": " + err);
+                if (Result<void> read = FieldCodec<Color>::Read(c, v, noRefs); !read)
+                    return fail("property \"" + key + "\": " + read.error().Text());
                 m->SetColor(key, c);
             }
         } else if (key == "transparent" || key == "doubleSided" || key == "unlit") {
@@ -119,19 +116,16 @@ std::shared_ptr<Material> Material::FromJson(const Json& j, const std::string& f
     return m;
 }
 
-std::shared_ptr<Material> Material::Load(std::string_view path, std::string* error) {
+Result<std::shared_ptr<Material>> Material::Load(std::string_view path) {
     auto& cache = Cache();
     auto it = cache.find(path);
     if (it != cache.end()) return it->second;
-    const Result<const JsonResource&> j = Resources::LoadJson(path);
-    if (!j) {
-        if (error) *error = j.error().Text();
-        return nullptr;
-    }
-    std::shared_ptr<Material> m = FromJson(j->json, j->file, error);
-    if (!m) return nullptr;
-    m->name = std::string(path);
-    cache.emplace(std::string(path), m);
+    Result<const JsonResource&> j = Resources::LoadJson(path);
+    if (!j) return std::move(j).TakeErrors();
+    Result<std::shared_ptr<Material>> m = FromJson(j->json, j->file);
+    if (!m) return m;
+    (*m)->name = std::string(path);
+    cache.emplace(std::string(path), *m);
     return m;
 }
 
@@ -147,27 +141,29 @@ const std::shared_ptr<Material>& Material::Missing() {
     return missing;
 }
 
-std::string FieldCodec<std::shared_ptr<Material>>::Read(std::shared_ptr<Material>& v, const Json& j,
+Result<void> FieldCodec<std::shared_ptr<Material>>::Read(std::shared_ptr<Material>& v, const Json& j,
                                                          LoadContext&) {
-    std::string error;
     if (j.is_null()) {
         v.reset();
         return {};
     }
     if (j.is_string()) {
         const std::string& path = j.get_ref<const std::string&>();
-        v = Material::Load(path, &error);
-        if (!v) {
+        if (Result<std::shared_ptr<Material>> m = Material::Load(path)) {
+            v = std::move(*m);
+        } else {
             // One lost material should not stop the game: it shows up loudly instead.
-            AssetErrors::ReportOnce("material:" + path, "material \"" + path + "\" cannot be used (" + error +
-                                                            "); drawn in magenta instead");
+            AssetErrors::ReportOnce("material:" + path, "material \"" + path + "\" cannot be used (" +
+                                                            m.error().Text() + "); drawn in magenta instead");
             v = Material::Missing();
         }
         return {};
     }
     if (j.is_object()) {
-        v = Material::FromJson(j, "inline material", &error);
-        return v ? std::string() : error;
+        Result<std::shared_ptr<Material>> m = Material::FromJson(j, "inline material");
+        v = m ? *m : nullptr;
+        if (!m) return std::move(m).TakeErrors();
+        return {};
     }
     return detail::ReadError("a material path or an object of properties", j);
 }

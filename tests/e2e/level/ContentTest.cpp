@@ -101,7 +101,7 @@ TEST(LevelContent, EveryTemplateOfTheLevelFoldersLoadsCleanly) {
     const auto templates = TemplatesUnder({"Items", "Rocks", "Player", "Effects", "Levels", "Beasts", "Ship"});
     ASSERT_GT(templates.size(), 20u) << "the level's folders were not found under " << Resources::Root();
     for (const std::string& t : templates) {
-        const LoadResult r = SceneLoader::ValidateTemplate(t);
+        const Result<void> r = SceneLoader::ValidateTemplate(t);
         EXPECT_TRUE(r.ok()) << t << ":\n" << r.Message();
     }
 }
@@ -128,16 +128,16 @@ TEST(LevelContent, TemplatePathsNamedByTheCharacterAndThePoolsExist) {
         }
     }
     for (const std::string& t : named) {
-        const LoadResult r = SceneLoader::ValidateTemplate(t);
+        const Result<void> r = SceneLoader::ValidateTemplate(t);
         EXPECT_TRUE(r.ok()) << t << ":\n" << r.Message();
     }
 }
 
 TEST(LevelContent, TheCharactersClipsRaiseKnownEventsAtMomentsThatLetSwingsRepeat) {
     TestWorld world;
-    std::string error;
-    auto controller = AnimatorController::Load("Animators/Player", &error);
-    ASSERT_TRUE(controller) << error;
+    const Result<std::shared_ptr<const AnimatorController>> loaded = AnimatorController::Load("Animators/Player");
+    ASSERT_TRUE(loaded) << loaded.Message();
+    const std::shared_ptr<const AnimatorController>& controller = *loaded;
     for (const char* b : {"Idle", "Walk", "Run"}) {
         const int i = controller->FindParameter(b);
         ASSERT_GE(i, 0) << b;
@@ -518,7 +518,7 @@ TEST(LevelContent, ThePlaySceneGivesTheFirstLevelAPathGraphThatSeesItsObstacles)
     std::ifstream in(fs::path(Resources::Root()) / "scenes" / "PlayScene.json");
     std::stringstream text;
     text << in.rdbuf();
-    const LoadResult r = world.LoadJson(text.str(), "PlayScene.json");
+    const Result<void> r = world.LoadJson(text.str(), "PlayScene.json");
     ASSERT_TRUE(r.ok()) << r.Message();
     GameScene* gs = GameScene::instance.Get();
     ASSERT_NE(gs, nullptr);

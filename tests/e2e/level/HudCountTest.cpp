@@ -33,13 +33,13 @@ Counts PlayAndCompare(const std::string& script, double seconds) {
     const std::filesystem::path settings =
         std::filesystem::path(::testing::TempDir()) / ("hud_counts_" + std::to_string(::getpid()) + ".json");
     std::filesystem::remove(settings);
-    StoredSettings::Get().Open(settings.string());
+    (void)StoredSettings::Get().Open(settings.string());
     Counts c;
     {
         MainLoop loop;
         Random::InitState(1);
         SceneLoader::Install();
-        LoadResult r = SceneLoader::LoadScene(loop, "PlayScene");
+        Result<void> r = SceneLoader::LoadScene(loop, "PlayScene");
         EXPECT_TRUE(r.ok()) << r.Message();
         if (!r.ok()) return c;
         std::vector<app::ScriptAction> actions;

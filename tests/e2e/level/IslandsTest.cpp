@@ -376,7 +376,7 @@ SceneCost PlayFirstFrames(int level, int keepOnly) {
     SceneCost cost;
     const fs::path settings = fs::path(::testing::TempDir()) / ("islands_" + std::to_string(::getpid()) + ".json");
     std::ofstream(settings) << nlohmann::json{{"Level", level}}.dump();
-    StoredSettings::Get().Open(settings.string());
+    (void)StoredSettings::Get().Open(settings.string());
     nlohmann::json scene =
         nlohmann::json::parse(ReadText(fs::path(Resources::Root()) / "scenes" / "PlayScene.json"), nullptr, false);
     if (scene.is_discarded()) return cost;
@@ -397,7 +397,7 @@ SceneCost PlayFirstFrames(int level, int keepOnly) {
                 }
     }
     TestWorld world;
-    const LoadResult r = world.LoadJson(scene.dump(), "PlayScene.json");
+    const Result<void> r = world.LoadJson(scene.dump(), "PlayScene.json");
     EXPECT_TRUE(r.ok()) << r.Message();
     if (!r.ok()) return cost;
     world.Frames(10);

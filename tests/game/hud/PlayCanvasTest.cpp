@@ -50,10 +50,8 @@ const char* kScene = R"({"objects": [
 class PlayCanvasTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::StoredSettings::Get().ResetForTests();
-        game::G::dc = game::DataCenter{};
-        engine::Input::Reset();
-        const engine::LoadResult r = world.LoadJson(kScene, "PlayCanvasTest.json");
+        engine::Context::Get().Reset();
+        const engine::Result<void> r = world.LoadJson(kScene, "PlayCanvasTest.json");
         ASSERT_TRUE(r.ok()) << r.Message();
         canvas = world.loop().Find("Canvas");
         ASSERT_NE(canvas, nullptr);
@@ -61,10 +59,7 @@ protected:
         ASSERT_NE(gm, nullptr);
         world.Frame();
     }
-    void TearDown() override {
-        engine::Input::Reset();
-        engine::StoredSettings::Get().ResetForTests();
-    }
+    void TearDown() override { engine::Context::Get().Reset(); }
 
     SceneObject* At(const std::string& path) {
         engine::Transform* t = canvas->transform().Find(path);
