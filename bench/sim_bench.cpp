@@ -125,7 +125,7 @@ PlayResult PlayOnce() {
     const std::filesystem::path settings =
         std::filesystem::temp_directory_path() / ("sim_bench_" + std::to_string(::getpid()) + ".json");
     std::filesystem::remove(settings);
-    StoredSettings::Get().Open(settings.string());
+    (void)StoredSettings::Get().Open(settings.string());
     {
         MainLoop loop;
         Random::InitState(1);
@@ -223,7 +223,7 @@ HordeResult PlayHorde() {
     const std::filesystem::path settings =
         std::filesystem::temp_directory_path() / ("sim_bench_horde_" + std::to_string(::getpid()) + ".json");
     std::filesystem::remove(settings);
-    StoredSettings::Get().Open(settings.string());
+    (void)StoredSettings::Get().Open(settings.string());
     {
         MainLoop loop;
         Random::InitState(1);
@@ -357,7 +357,7 @@ BotResult PlayLevel5WithBot() {
     const std::filesystem::path settings =
         std::filesystem::temp_directory_path() / ("sim_bench_bot_" + std::to_string(::getpid()) + ".json");
     std::filesystem::remove(settings);
-    StoredSettings::Get().Open(settings.string());
+    (void)StoredSettings::Get().Open(settings.string());
     StoredSettings::Get().SetInt(game::G::LEVEL, 5);
     {
         MainLoop loop;

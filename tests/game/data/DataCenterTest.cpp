@@ -25,7 +25,7 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
-        settings().Open((dir_ / "settings.json").string());
+        (void)settings().Open((dir_ / "settings.json").string());
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
     static engine::StoredSettings& settings() { return engine::StoredSettings::Get(); }
@@ -33,7 +33,7 @@ protected:
     std::string StoredOnDisk(const std::string& key) {
         engine::StoredSettings& s = settings();
         s.ResetForTests();
-        s.Open((dir_ / "settings.json").string());
+        (void)s.Open((dir_ / "settings.json").string());
         return s.GetString(key);
     }
     std::filesystem::path dir_;
