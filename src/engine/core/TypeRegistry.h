@@ -322,6 +322,8 @@ uint32_t HookMaskOf() {
 
 template <typename T, typename Base>
 struct TypeRegistrar {
+    // Component look-ups walk the registered bases, so each must be the class's real one.
+    static_assert(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>, "ENGINE_COMPONENT names a wrong base");
     static TypeInfo& Info() {
         static TypeInfo info;
         return info;
