@@ -20,6 +20,7 @@ ENGINE_REGISTER_COMPONENT(Animator) {
     b.Field("controller", &Animator::controller);
     b.Field("speed", &Animator::speed);
     b.Field("unscaledTime", &Animator::unscaledTime);
+    b.Loaded(&Animator::Preload);
 }
 
 namespace {
@@ -84,6 +85,22 @@ bool Animator::EnsureLoaded() {
         impl_->paramsReady = true;
     }
     return true;
+}
+
+void Animator::Preload() {
+    // Into the shared cache only: a failure is reported when the animator first runs, as before.
+    if (controller_ || controller.empty()) return;
+    const std::shared_ptr<const AnimatorController> c = AnimatorController::Load(controller);
+    if (!c) return;
+    // Objects made ahead and shown later (pooled, or waiting for their wave) then start without
+    // allocating.
+    impl_->params.reserve(c->parameters.size());
+    impl_->behaviours.reserve(c->states.size());
+    size_t curves = 0;
+    for (const AnimatorState& st : c->states)
+        if (st.clip) curves = std::max(curves, st.clip->curves.size());
+    impl_->current.binding.Reserve(curves);
+    impl_->previous.binding.Reserve(curves);
 }
 
 void Animator::SetController(std::shared_ptr<const AnimatorController> c) {

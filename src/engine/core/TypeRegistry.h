@@ -54,6 +54,9 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
     uint32_t hooks = 0;
+    /// Run once a loaded file's objects all exist with their fields and references set, before any
+    /// hook: to fetch the assets they name while a scene or template loads rather than during play.
+    std::function<void(Component&)> loaded;
 
     const FieldInfo* FindField(std::string_view n) const;
     const MethodInfo* FindMethod(std::string_view n) const;
@@ -86,6 +89,12 @@ public:
             return FieldCodec<V>::Read(static_cast<T&>(c).*member, j, ctx);
         };
         info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    /// See TypeInfo::loaded.
+    TypeBuilder& Loaded(void (T::*m)()) {
+        info_.loaded = [m](Component& c) { (static_cast<T&>(c).*m)(); };
         return *this;
     }
 

@@ -352,6 +352,12 @@ void Activate(MainLoop& loop, std::span<SceneObject* const> roots, std::span<con
     }
 }
 
+void RunLoaded(SceneObject& o) {
+    for (const auto& c : o.components())
+        if (const auto& loaded = c->Type().loaded) loaded(*c);
+    for (Transform* k : o.transform().children()) RunLoaded(k->gameObject());
+}
+
 LoadResult Finish(MainLoop& loop, FileContext& ctx, std::span<SceneObject* const> roots, std::span<const char> rootActive) {
     ctx.Resolve();
     LoadResult result;
@@ -362,6 +368,7 @@ LoadResult Finish(MainLoop& loop, FileContext& ctx, std::span<SceneObject* const
         if (!loop.InFrame()) loop.FlushDestroyed();
         return result;
     }
+    for (SceneObject* r : roots) RunLoaded(*r);
     Activate(loop, roots, rootActive);
     return result;
 }
