@@ -42,6 +42,8 @@ public:
     bool CompareTag(std::string_view t) const { return tag_ == t; }
     int layer() const { return layer_; }
     void SetLayer(int layer);
+    /// Counts the layer changes of every object (lists kept by layer compare it).
+    static uint64_t layerChanges();
 
     Transform& transform() { return *transform_; }
     const Transform& transform() const { return *transform_; }
