@@ -184,9 +184,12 @@ int HostRun::Start() {
         Resources::SetRoot(o.assetsDir);
     }
     if (!o.inputFile.empty()) {
-        std::string err, text;
-        if (!LoadInputScript(o.inputFile, s.script, err) ||
-            (Resources::ReadFile(o.inputFile, text) && !ReadRecordedSession(text, o.inputFile, s.recorded, err))) {
+        std::string err;
+        const auto recordedSession = [&] {
+            const Result<std::string> text = Resources::ReadFile(o.inputFile);
+            return !text || ReadRecordedSession(*text, o.inputFile, s.recorded, err);
+        };
+        if (!LoadInputScript(o.inputFile, s.script, err) || !recordedSession()) {
             std::fprintf(stderr, "timberhold: %s\n", err.c_str());
             return kExitUsage;
         }

@@ -41,16 +41,17 @@ bool ParseInputScript(const std::string& text, const std::string& file, std::vec
             continue;
         }
         const std::string where = file + ":" + std::to_string(lineNo);
-        Json j;
-        std::string perr;
-        if (!engine::Resources::ParseJson(line, file, j, perr)) {
+        engine::Result<Json> parsed = engine::Resources::ParseJson(line, file);
+        if (!parsed) {
             // A recorded session that was killed mid-write leaves its last line cut short.
             if (recording && end == text.size()) break;
             // The parser counts lines within this one line; name the script's line instead.
-            const std::string first = file + ":1:";
-            error = perr.rfind(first, 0) == 0 ? where + ":" + perr.substr(first.size()) : perr;
+            engine::LoadError perr = parsed.error();
+            if (perr.line == 1) perr.line = lineNo;
+            error = perr.Text();
             return false;
         }
+        Json j = std::move(*parsed);
         if (!j.is_object()) {
             error = where + ": each line must be a JSON object";
             return false;
@@ -154,12 +155,12 @@ bool ParseInputScript(const std::string& text, const std::string& file, std::vec
 }
 
 bool LoadInputScript(const std::string& file, std::vector<ScriptAction>& out, std::string& error) {
-    std::string text;
-    if (!engine::Resources::ReadFile(file, text)) {
+    const engine::Result<std::string> text = engine::Resources::ReadFile(file);
+    if (!text) {
         error = file + ": input script cannot be read";
         return false;
     }
-    return ParseInputScript(text, file, out, error);
+    return ParseInputScript(*text, file, out, error);
 }
 
 ScriptPlayer::ScriptPlayer(std::vector<ScriptAction> actions, Vec2 screenSize, ButtonFinder finder)

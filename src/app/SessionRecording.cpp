@@ -142,9 +142,10 @@ void SeedStoredSettings(const RecordedSession& rec) {
 
 Json StoredSettingsSnapshot() {
     const std::string& path = engine::StoredSettings::Get().path();
-    std::string text;
-    if (path.empty() || !engine::Resources::ReadFile(path, text)) return Json::object();
-    Json j = Json::parse(text, nullptr, false);
+    if (path.empty()) return Json::object();
+    const engine::Result<std::string> text = engine::Resources::ReadFile(path);
+    if (!text) return Json::object();
+    Json j = Json::parse(*text, nullptr, false);
     return j.is_object() ? j : Json::object();
 }
 

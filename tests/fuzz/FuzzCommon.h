@@ -26,8 +26,10 @@ inline std::string Text(const uint8_t* data, size_t size) { return std::string(r
 /// Parses like the loaders do; false for text the game refuses before looking inside.
 inline bool Parse(const uint8_t* data, size_t size, engine::Json& out) {
     Init();
-    std::string error;
-    return engine::Resources::ParseJson(Text(data, size), "fuzz.json", out, error);
+    engine::Result<engine::Json> parsed = engine::Resources::ParseJson(Text(data, size), "fuzz.json");
+    if (!parsed) return false;
+    out = std::move(*parsed);
+    return true;
 }
 
 }  // namespace fuzz

@@ -8,6 +8,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/io/JsonResource.h"
 #include "engine/io/Resources.h"
 
 namespace engine {
@@ -155,10 +156,12 @@ std::shared_ptr<const AnimationClip> AnimationClip::Load(std::string_view path, 
     auto it = cache.find(path);
     if (it != cache.end()) return it->second;
     std::string err;
-    const Json* j = Resources::LoadJson(path, &err);
+    const Result<const JsonResource&> j = Resources::LoadJson(path);
     std::shared_ptr<const AnimationClip> clip;
-    if (j) {
-        clip = Parse(*j, std::string(path) + ".json", err);
+    if (!j) {
+        err = j.error().Text();
+    } else {
+        clip = Parse(j->json, std::string(path) + ".json", err);
         if (clip && clip->name.empty()) {
             auto named = std::make_shared<AnimationClip>(*clip);
             named->name = std::string(path);

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/anim/StateBehaviour.h"
+#include "engine/io/JsonResource.h"
 #include "engine/io/Resources.h"
 
 namespace engine {
@@ -244,10 +245,12 @@ std::shared_ptr<const AnimatorController> AnimatorController::Load(std::string_v
     auto it = cache.find(path);
     if (it != cache.end()) return it->second;
     std::string err;
-    const Json* j = Resources::LoadJson(path, &err);
+    const Result<const JsonResource&> j = Resources::LoadJson(path);
     std::shared_ptr<const AnimatorController> c;
-    if (j) {
-        c = Parse(*j, std::string(path) + ".json", err);
+    if (!j) {
+        err = j.error().Text();
+    } else {
+        c = Parse(j->json, std::string(path) + ".json", err);
         if (c) {
             auto named = std::const_pointer_cast<AnimatorController>(c);
             named->path = std::string(path);

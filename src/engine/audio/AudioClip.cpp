@@ -82,13 +82,12 @@ std::shared_ptr<AudioClip> AudioClip::Load(std::string_view path, std::string* e
     }
     std::string problem;
     std::shared_ptr<AudioClip> clip;
-    std::string bytes;
     if (file.empty()) {
         problem = "no sound \"" + std::string(path) + "\" (.wav or .ogg) under " + Resources::Root() + "/resources";
-    } else if (!Resources::ReadFile(file, bytes)) {
-        problem = file + ": cannot be read";
+    } else if (Result<std::string> bytes = Resources::ReadFile(file); !bytes) {
+        problem = bytes.error().Text();
     } else {
-        clip = Decode(bytes, file, problem);
+        clip = Decode(*bytes, file, problem);
         if (clip) clip->name_ = std::string(path);
     }
     if (!clip) Log::Error("{}", problem);

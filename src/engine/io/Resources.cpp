@@ -2,6 +2,7 @@
 
 #include "SourceDir.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/io/JsonResource.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,9 +17,8 @@ namespace {
 std::string g_root;
 struct Cached {
     bool ok = false;
-    Json json;
-    std::string file;
-    std::string error;
+    JsonResource resource;
+    LoadError error;
 };
 std::map<std::string, Cached, std::less<>>& Cache() {
     static std::map<std::string, Cached, std::less<>> cache;
@@ -97,13 +97,12 @@ std::string Resources::FindAsset(std::string_view relative) {
     return ResolveCaseInsensitive(fs::path(Root()), relative);
 }
 
-bool Resources::ReadFile(const std::string& fullPath, std::string& out) {
+Result<std::string> Resources::ReadFile(const std::string& fullPath) {
     std::ifstream in(fullPath, std::ios::binary);
-    if (!in) return false;
+    if (!in) return LoadError{.file = fullPath, .message = "cannot be read"};
     std::ostringstream ss;
     ss << in.rdbuf();
-    out = ss.str();
-    return true;
+    return std::move(ss).str();
 }
 
 void Resources::JsonErrorPlace(const std::string& text, std::size_t byte, std::size_t& line, std::size_t& column) {
@@ -154,34 +153,33 @@ bool Resources::NestingTooDeep(const std::string& text, std::size_t& byte) {
     return false;
 }
 
-bool Resources::ParseJson(const std::string& text, const std::string& fileName, Json& out, std::string& error) {
-    auto place = [&](std::size_t byte) {
+Result<Json> Resources::ParseJson(const std::string& text, const std::string& fileName) {
+    auto at = [&](std::size_t byte, std::string message) {
         size_t line = 1, col = 1;
         JsonErrorPlace(text, byte, line, col);
-        return fileName + ":" + std::to_string(line) + ":" + std::to_string(col) + ": ";
+        return LoadError{.file = fileName,
+                         .line = static_cast<int>(line),
+                         .column = static_cast<int>(col),
+                         .message = std::move(message)};
     };
     // Copying, printing and freeing a value recurse once per level: a hostile file must not reach them.
     std::size_t deepAt = 0;
-    if (NestingTooDeep(text, deepAt)) {
-        error = place(deepAt) + "malformed JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-        return false;
-    }
+    if (NestingTooDeep(text, deepAt))
+        return at(deepAt, "malformed JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     try {
-        out = Json::parse(text);
-        return true;
+        return Json::parse(text);
     } catch (const Json::parse_error& e) {
-        error = place(e.byte) + "malformed JSON: " + JsonErrorReason(e.what());
+        return at(e.byte, "malformed JSON: " + JsonErrorReason(e.what()));
     } catch (const Json::out_of_range& e) {
         // A number beyond a double ("1e309"); the library names the number but not its place.
         std::string number;
-        const std::size_t at = OverflowingNumber(text, e.what(), number);
-        error = (at == std::string::npos ? fileName + ": " : place(at + 1)) + "malformed JSON: number " + number +
-                " is out of range";
+        const std::size_t place = OverflowingNumber(text, e.what(), number);
+        std::string message = "malformed JSON: number " + number + " is out of range";
+        if (place == std::string::npos) return LoadError{.file = fileName, .message = std::move(message)};
+        return at(place + 1, std::move(message));
     } catch (const Json::exception& e) {
-        error = fileName + ": malformed JSON: " + JsonErrorReason(e.what());
+        return LoadError{.file = fileName, .message = "malformed JSON: " + JsonErrorReason(e.what())};
     }
-    out = Json();
-    return false;
 }
 
 std::size_t Resources::OverflowingNumber(const std::string& text, const char* what, std::string& number) {
@@ -201,46 +199,36 @@ std::size_t Resources::OverflowingNumber(const std::string& text, const char* wh
     return std::string::npos;
 }
 
-const Json* Resources::LoadJson(std::string_view path, std::string* error) { return LoadJson(path, error, nullptr); }
-
-const Json* Resources::LoadJson(std::string_view path, std::string* error, const std::string** fileOut) {
+Result<const JsonResource&> Resources::LoadJson(std::string_view path) {
     auto& cache = Cache();
     auto it = cache.find(path);
     if (it == cache.end()) {
         Cached c;
-        c.file = Find(path, ".json");
-        const std::string& file = c.file;
-        std::string text;
+        c.resource.file = Find(path, ".json");
+        const std::string& file = c.resource.file;
         if (file.empty()) {
-            c.error = Root() + "/resources/" + std::string(path) + ".json: resource not found";
-        } else if (!ReadFile(file, text)) {
-            c.error = file + ": cannot be read";
+            c.error = {.file = Root() + "/resources/" + std::string(path) + ".json", .message = "resource not found"};
+        } else if (Result<std::string> text = ReadFile(file); !text) {
+            c.error = text.error();
+        } else if (Result<Json> doc = ParseJson(*text, file); !doc) {
+            c.error = doc.error();
         } else {
-            c.ok = ParseJson(text, file, c.json, c.error);
+            c.resource.json = std::move(*doc);
+            c.ok = true;
         }
         it = cache.emplace(std::string(path), std::move(c)).first;
     }
-    if (!it->second.ok) {
-        if (error) *error = it->second.error;
-        return nullptr;
-    }
-    if (fileOut) *fileOut = &it->second.file;
-    return &it->second.json;
+    if (!it->second.ok) return it->second.error;
+    return it->second.resource;
 }
 
-bool Resources::LoadText(std::string_view path, std::string& out, std::string* error) {
+Result<std::string> Resources::LoadText(std::string_view path) {
     std::string file = Find(path, ".json");
     if (file.empty()) file = Find(path, ".txt");
     if (file.empty()) file = Find(path, "");
-    if (file.empty()) {
-        if (error) *error = Root() + "/resources/" + std::string(path) + ": text resource not found";
-        return false;
-    }
-    if (!ReadFile(file, out)) {
-        if (error) *error = file + ": cannot be read";
-        return false;
-    }
-    return true;
+    if (file.empty())
+        return LoadError{.file = Root() + "/resources/" + std::string(path), .message = "text resource not found"};
+    return ReadFile(file);
 }
 
 void Resources::ClearCache() { Cache().clear(); }

@@ -9,6 +9,7 @@
 #include "engine/core/Scratch.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/io/AssetErrors.h"
+#include "engine/io/JsonResource.h"
 #include "engine/io/Resources.h"
 
 namespace engine {
@@ -280,17 +281,15 @@ SceneObject* Builder::Build(const Json& doc, Transform* parent, FileContext& ctx
             return nullptr;
         }
         const std::string tpl = it->get<std::string>();
-        std::string err;
-        const std::string* tplFile = nullptr;
-        const Json* tdoc = Resources::LoadJson(tpl, &err, &tplFile);
+        const Result<const JsonResource&> tdoc = Resources::LoadJson(tpl);
         if (!tdoc) {
             ctx.Error(parentPath.empty() ? (name.empty() ? tpl : name) : parentPath + "/" + (name.empty() ? tpl : name),
-                      "template \"" + tpl + "\": " + err);
+                      "template \"" + tpl + "\": " + tdoc.error().Text());
             return nullptr;
         }
         // The nested template resolves its own references against its own root.
-        FileContext inner(*tplFile, ctx.errors());
-        o = Build(*tdoc, parent, inner, "", depth + 1);
+        FileContext inner(tdoc->file, ctx.errors());
+        o = Build(tdoc->json, parent, inner, "", depth + 1);
         if (!o) return nullptr;
         inner.templateRoot = o;
         inner.Resolve();
@@ -395,18 +394,18 @@ LoadResult SceneLoader::LoadScene(MainLoop& loop, const std::string& name) {
         result.errors.push_back(Resources::Root() + "/scenes/" + name + ".json: scene not found");
         return result;
     }
-    std::string text, err;
-    if (!Resources::ReadFile(file, text)) {
-        result.errors.push_back(file + ": cannot be read");
+    const Result<std::string> text = Resources::ReadFile(file);
+    if (!text) {
+        result.errors.push_back(text.error().Text());
         return result;
     }
-    Json doc;
-    if (!Resources::ParseJson(text, file, doc, err)) {
-        result.errors.push_back(err);
+    const Result<Json> doc = Resources::ParseJson(*text, file);
+    if (!doc) {
+        result.errors.push_back(doc.error().Text());
         return result;
     }
     loop.SetSceneName(name);
-    return LoadSceneJson(loop, doc, file);
+    return LoadSceneJson(loop, *doc, file);
 }
 
 LoadResult SceneLoader::LoadSceneJson(MainLoop& loop, const Json& doc, const std::string& fileName) {
@@ -471,17 +470,15 @@ LoadResult InstantiatePlaced(const Json& object, const std::string& fileName, Tr
 }
 
 SceneObject* InstantiateResource(std::string_view templatePath, Transform* parent, const Placement* place) {
-    std::string err;
-    const std::string* file = nullptr;
-    const Json* doc = Resources::LoadJson(templatePath, &err, &file);
+    const Result<const JsonResource&> doc = Resources::LoadJson(templatePath);
     // The game cannot go on without the objects it asks for: a broken template ends the run.
     if (!doc) {
-        AssetErrors::Fatal("template \"" + std::string(templatePath) + "\" failed to load: " + err);
+        AssetErrors::Fatal("template \"" + std::string(templatePath) + "\" failed to load: " + doc.error().Text());
         return nullptr;
     }
     SceneObject* out = nullptr;
     // The file as found when the template was first read: no look-up on disk for every copy.
-    LoadResult r = InstantiatePlaced(*doc, *file, parent, place, out);
+    LoadResult r = InstantiatePlaced(doc->json, doc->file, parent, place, out);
     if (!r.ok()) {
         AssetErrors::Fatal("template \"" + std::string(templatePath) + "\" failed to load: " + r.errors.front());
         for (size_t i = 1; i < r.errors.size(); ++i) Log::Error("{}", r.errors[i]);
@@ -508,18 +505,16 @@ SceneObject* SceneLoader::Instantiate(std::string_view templatePath, const Vec3&
 }
 
 LoadResult SceneLoader::ValidateTemplate(std::string_view templatePath) {
-    std::string err;
-    const std::string* file = nullptr;
-    const Json* doc = Resources::LoadJson(templatePath, &err, &file);
+    const Result<const JsonResource&> doc = Resources::LoadJson(templatePath);
     if (!doc) {
         LoadResult r;
-        r.errors.push_back(err);
+        r.errors.push_back(doc.error().Text());
         return r;
     }
     MainLoop& loop = MainLoop::Current();
     SceneObject* holder = loop.CreateObject("validate", nullptr, false);
     SceneObject* out = nullptr;
-    LoadResult r = InstantiateJson(*doc, *file, &holder->transform(), out);
+    LoadResult r = InstantiateJson(doc->json, doc->file, &holder->transform(), out);
     loop.Destroy(holder);
     if (!loop.InFrame()) loop.FlushDestroyed();
     return r;

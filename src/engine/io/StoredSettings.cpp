@@ -99,9 +99,10 @@ StoredSettings::ReadResult StoredSettings::ReadInto(std::map<std::string, Value>
 
     std::string problem;
     Json doc;
-    if (!Resources::ParseJson(text, path_, doc, problem)) {
+    if (Result<Json> parsed = Resources::ParseJson(text, path_); !parsed) {
         // "<path>:<line>:<column>: malformed JSON: ..." says all.
-    } else if (!doc.is_object()) {
+        problem = parsed.error().Text();
+    } else if (doc = std::move(*parsed); !doc.is_object()) {
         problem = fmt::format("expected an object of key to value, found {}", doc.is_array() ? "an array" : doc.type_name());
     }
     if (problem.empty()) {

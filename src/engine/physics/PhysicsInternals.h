@@ -226,6 +226,7 @@ struct PhysicsWorld::Impl {
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
+    std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> triggerCreate;
     Vec3 gravity{0, -9.81f, 0};
     float step = Time::fixedDeltaTime;
     uint32_t tableVersion = 0;
@@ -258,6 +259,7 @@ struct PhysicsWorld::Impl {
     std::vector<Ref<Component>> receivers;
     // Kept between calls so queries and body changes of pooled objects do not allocate.
     std::vector<ColliderState*> overlapFound;
+    std::vector<btBroadphaseProxy*> overlapProxies;
     RayFan fan;
     std::vector<Collider*> collidersBelow;
 
@@ -292,6 +294,8 @@ struct PhysicsWorld::Impl {
     void WriteBack();
 
     // ---- trigger pairs (TriggerPairs.cpp) ----
+    /// Trigger contacts of spheres, capsules and boxes go through an exact touch test.
+    void InstallTriggerContacts();
     void CollectPairs();
     void DiffPairs();
     bool StillValid(const Event& e) const;

@@ -21,6 +21,7 @@ PhysicsWorld::Impl::Impl() {
     // We refresh the bounds of static objects ourselves when they move.
     world.setForceUpdateAllAabbs(false);
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    InstallTriggerContacts();
     tableVersion = Physics::collisionTableVersion();
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "engine/physics/ShapeTests.h"
+
 namespace engine {
 
 /// Before a query: a full sync only when some transform, shape or registration changed since the last.
@@ -34,40 +36,264 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
         return m_closestHitFraction;
     }
 };
+
+enum class RayAnswer { Miss, Hit, Unknown };
+
+/// Where a ray from `p` along `d` (t in 0..1) enters a sphere at the origin; none from inside.
+RayAnswer RaySphere(const btVector3& p, const btVector3& d, btScalar r, btScalar& t) {
+    const btScalar c = p.length2() - r * r;
+    if (c <= 0) return RayAnswer::Miss;
+    const btScalar a = d.length2();
+    const btScalar b = p.dot(d);
+    if (b >= 0 || a <= 0) return RayAnswer::Miss;
+    const btScalar disc = b * b - a * c;
+    if (disc < 0) return RayAnswer::Miss;
+    t = (-b - btSqrt(disc)) / a;
+    return t <= 1 ? RayAnswer::Hit : RayAnswer::Miss;
+}
+
+RayAnswer RayBox(const btVector3& p, const btVector3& d, const btVector3& h, btScalar& t, btVector3& n) {
+    if (btFabs(p.x()) <= h.x() && btFabs(p.y()) <= h.y() && btFabs(p.z()) <= h.z()) return RayAnswer::Miss;
+    btScalar enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
+    int axis = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (btFabs(d[i]) < btScalar(1e-12)) {
+            if (btFabs(p[i]) > h[i]) return RayAnswer::Miss;
+            continue;
+        }
+        btScalar t0 = (-h[i] - p[i]) / d[i], t1 = (h[i] - p[i]) / d[i];
+        if (t0 > t1) std::swap(t0, t1);
+        if (t0 > enter) {
+            enter = t0;
+            axis = i;
+        }
+        leave = std::min(leave, t1);
+    }
+    if (axis < 0 || enter > leave || enter < 0 || enter > 1) return RayAnswer::Miss;
+    t = enter;
+    n.setZero();
+    n[axis] = d[axis] > 0 ? btScalar(-1) : btScalar(1);
+    return RayAnswer::Hit;
+}
+
+RayAnswer RayCapsule(const btVector3& p, const btVector3& d, int up, btScalar r, btScalar half, btScalar& t,
+                     btVector3& n) {
+    const btScalar along = btClamped(p[up], -half, half);
+    btVector3 core(0, 0, 0);
+    core[up] = along;
+    if ((p - core).length2() <= r * r) return RayAnswer::Miss;
+    bool found = false;
+    // The side: the ray against the infinite cylinder, kept where it lies between the caps.
+    btVector3 pp = p, dp = d;
+    pp[up] = 0;
+    dp[up] = 0;
+    const btScalar a = dp.length2();
+    if (a > btScalar(1e-12)) {
+        const btScalar b = pp.dot(dp), c = pp.length2() - r * r;
+        const btScalar disc = b * b - a * c;
+        if (c > 0 && b < 0 && disc >= 0) {
+            const btScalar ts = (-b - btSqrt(disc)) / a;
+            if (ts <= 1 && btFabs(p[up] + ts * d[up]) <= half) {
+                t = ts;
+                n = (pp + dp * ts) / r;
+                found = true;
+            }
+        }
+    }
+    // The caps: every candidate lies in the capsule, so the nearest one is where the ray enters.
+    for (const btScalar end : {-half, half}) {
+        btVector3 centre(0, 0, 0);
+        centre[up] = end;
+        btScalar tc;
+        if (RaySphere(p - centre, d, r, tc) == RayAnswer::Hit && (!found || tc < t)) {
+            t = tc;
+            n = (p + d * tc - centre) / r;
+            found = true;
+        }
+    }
+    return found ? RayAnswer::Hit : RayAnswer::Miss;
+}
+
+bool IsPrimitive(const btCollisionShape* shape) {
+    const int type = shape->getShapeType();
+    return type == SPHERE_SHAPE_PROXYTYPE || type == BOX_SHAPE_PROXYTYPE || type == CAPSULE_SHAPE_PROXYTYPE;
+}
+
+/// The exact answer for the primitive shapes, in the shape's own space: Bullet's general convex cast
+/// needs several rounds of support points per ray and stops up to a centimetre short of the surface.
+RayAnswer RayPrimitive(const btCollisionShape* shape, const btTransform& place, const btVector3& from,
+                       const btVector3& to, btScalar& t, btVector3& worldNormal) {
+    const btVector3 p = place.invXform(from);
+    const btVector3 d = place.invXform(to) - p;
+    btVector3 n(0, 0, 0);
+    RayAnswer a = RayAnswer::Unknown;
+    switch (shape->getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE: {
+            const btScalar r = static_cast<const btSphereShape*>(shape)->getRadius();
+            a = RaySphere(p, d, r, t);
+            if (a == RayAnswer::Hit) n = (p + d * t) / r;
+            break;
+        }
+        case BOX_SHAPE_PROXYTYPE:
+            a = RayBox(p, d, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), t, n);
+            break;
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto* c = static_cast<const btCapsuleShape*>(shape);
+            a = RayCapsule(p, d, c->getUpAxis(), c->getRadius(), c->getHalfHeight(), t, n);
+            break;
+        }
+        default: return RayAnswer::Unknown;
+    }
+    if (a == RayAnswer::Hit) worldNormal = place.getBasis() * n;
+    return a;
+}
+
+/// One object's part of a ray test: exact for primitives and compounds of them, Bullet's own otherwise.
+void RayObject(const btTransform& fromT, const btTransform& toT, const btCollisionObject* object,
+               btCollisionWorld::RayResultCallback& cb) {
+    const btCollisionShape* shape = object->getCollisionShape();
+    const btTransform& place = object->getWorldTransform();
+    const btVector3& from = fromT.getOrigin();
+    const btVector3& to = toT.getOrigin();
+    btScalar t = 1;
+    btVector3 n(0, 0, 0);
+    if (shape->isCompound()) {
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        const int count = compound->getNumChildShapes();
+        bool known = true;
+        for (int i = 0; i < count && known; ++i) known = IsPrimitive(compound->getChildShape(i));
+        if (known) {
+            for (int i = 0; i < count; ++i) {
+                if (RayPrimitive(compound->getChildShape(i), place * compound->getChildTransform(i), from, to, t, n) !=
+                        RayAnswer::Hit ||
+                    !(t < cb.m_closestHitFraction))
+                    continue;
+                btCollisionWorld::LocalShapeInfo info{-1, i};
+                btCollisionWorld::LocalRayResult r(object, &info, n.normalized(), t);
+                cb.addSingleResult(r, true);
+            }
+            return;
+        }
+    } else {
+        const RayAnswer a = RayPrimitive(shape, place, from, to, t, n);
+        if (a == RayAnswer::Hit && t < cb.m_closestHitFraction) {
+            btCollisionWorld::LocalRayResult r(object, nullptr, n.normalized(), t);
+            cb.addSingleResult(r, true);
+        }
+        if (a != RayAnswer::Unknown) return;
+    }
+    btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(object), shape, place, cb);
+}
+
+/// The broadphase's ray walk, handing each object it meets to RayObject.
+struct RayWalk final : btBroadphaseRayCallback {
+    RayWalk(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result)
+        : cb(result) {
+        fromT.setIdentity();
+        fromT.setOrigin(from);
+        toT.setIdentity();
+        toT.setOrigin(to);
+        btVector3 dir = to - from;
+        dir.normalize();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = dir.dot(to - from);
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (cb.m_closestHitFraction == btScalar(0)) return false;
+        auto* p = const_cast<btBroadphaseProxy*>(proxy);
+        if (cb.needsCollision(p)) RayObject(fromT, toT, static_cast<const btCollisionObject*>(p->m_clientObject), cb);
+        return true;
+    }
+    btCollisionWorld::RayResultCallback& cb;
+    btTransform fromT, toT;
+};
 }  // namespace
 
 int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::vector<Collider*>& out, uint32_t mask) {
     Impl& w = *impl_;
     w.SyncForQuery();
     out.clear();
-    btSphereShape sphere(std::max(radius, kMinSize));
-    btCollisionObject probe;
-    probe.setCollisionShape(&sphere);
-    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+    const btScalar r = std::max(radius, kMinSize);
+    const btVector3 c = ToBt(center);
+    RoundedShape ball;
+    ball.a = c;
+    ball.margin = r;
+    std::vector<ColliderState*>& found = w.overlapFound;
+    found.clear();
+    auto keep = [&](const btCollisionObject* object, int index) {
+        ColliderState* s = Resolve(EntryOf(object), index);
+        if (s && ((mask >> static_cast<unsigned>(s->layer)) & 1u)) found.push_back(s);
+    };
+    auto touches = [&](const btCollisionShape* shape, const btTransform& place) {
+        RoundedShape other;
+        btScalar gap;
+        btVector3 p, q;
+        return ReadRounded(shape, place, other) && SurfaceGap(ball, other, gap, p, q) && gap <= 0;
+    };
 
-    struct Callback final : btCollisionWorld::ContactResultCallback {
+    struct Gather final : btBroadphaseAabbCallback {
         uint32_t mask = 0;
-        const btCollisionObject* probe = nullptr;
-        std::vector<ColliderState*>* found = nullptr;
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0;
+        std::vector<btBroadphaseProxy*>* out = nullptr;
+        bool process(const btBroadphaseProxy* proxy) override {
+            if ((static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0)
+                out->push_back(const_cast<btBroadphaseProxy*>(proxy));
+            return true;
         }
+    } gather;
+    gather.mask = mask;
+    gather.out = &w.overlapProxies;
+    w.overlapProxies.clear();
+    const btVector3 extent(r, r, r);
+    w.broadphase.aabbTest(c - extent, c + extent, gather);
+
+    // Meshes, and anything else without an exact test, go through Bullet's own contact test.
+    std::unique_ptr<btSphereShape> sphere;
+    std::unique_ptr<btCollisionObject> probe;
+    struct Callback final : btCollisionWorld::ContactResultCallback {
+        const btCollisionObject* probe = nullptr;
+        std::vector<std::pair<const btCollisionObject*, int>> hits;
         btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
                                  const btCollisionObjectWrapper* w1, int, int i1) override {
             if (cp.getDistance() > 0) return 0;
             const bool probeFirst = w0->getCollisionObject() == probe;
-            ColliderState* s = Resolve(EntryOf(probeFirst ? w1->getCollisionObject() : w0->getCollisionObject()),
-                                       probeFirst ? i1 : i0);
-            if (s && ((mask >> static_cast<unsigned>(s->layer)) & 1u)) found->push_back(s);
+            hits.emplace_back(probeFirst ? w1->getCollisionObject() : w0->getCollisionObject(), probeFirst ? i1 : i0);
             return 0;
         }
-    } cb;
-    std::vector<ColliderState*>& found = w.overlapFound;
-    found.clear();
-    cb.mask = mask;
-    cb.probe = &probe;
-    cb.found = &found;
-    w.world.contactTest(&probe, cb);
+    };
+
+    for (btBroadphaseProxy* proxy : w.overlapProxies) {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const btCollisionShape* shape = object->getCollisionShape();
+        const btTransform& place = object->getWorldTransform();
+        if (shape->getShapeType() == EMPTY_SHAPE_PROXYTYPE) continue;
+        if (shape->isCompound()) {
+            const auto* compound = static_cast<const btCompoundShape*>(shape);
+            const int count = compound->getNumChildShapes();
+            bool exact = true;
+            for (int i = 0; i < count && exact; ++i) exact = IsPrimitive(compound->getChildShape(i));
+            if (exact) {
+                for (int i = 0; i < count; ++i)
+                    if (touches(compound->getChildShape(i), place * compound->getChildTransform(i))) keep(object, i);
+                continue;
+            }
+        } else if (IsPrimitive(shape)) {
+            if (touches(shape, place)) keep(object, -1);
+            continue;
+        }
+        if (!probe) {
+            sphere = std::make_unique<btSphereShape>(r);
+            probe = std::make_unique<btCollisionObject>();
+            probe->setCollisionShape(sphere.get());
+            probe->setWorldTransform(btTransform(btQuaternion::getIdentity(), c));
+        }
+        Callback cb;
+        cb.probe = probe.get();
+        w.world.contactPairTest(probe.get(), const_cast<btCollisionObject*>(object), cb);
+        for (const auto& [o, index] : cb.hits) keep(o, index);
+    }
     // Registration order, so the same scene always answers in the same order.
     std::sort(found.begin(), found.end(), [](const ColliderState* a, const ColliderState* b) { return a->id < b->id; });
     found.erase(std::unique(found.begin(), found.end()), found.end());
@@ -88,7 +314,8 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
 
     RayCallback cb;
     cb.mask = mask;
-    w.world.rayTest(from, to, cb);
+    RayWalk walk(from, to, cb);
+    w.broadphase.rayTest(from, to, walk);
     if (!cb.best) return false;
     hit.distance = cb.m_closestHitFraction * dist;
     hit.point = origin + dir * hit.distance;
@@ -154,9 +381,7 @@ bool PhysicsWorld::FanRaycast(const Vec3& direction, RaycastHit& hit) {
         btVector3 bounds[2] = {v.Mins(), v.Maxs()};
         btScalar tmin = 1.f;
         if (!btRayAabb2(from, inv, signs, bounds, tmin, 0, lambdaMax)) continue;
-        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        btCollisionWorld::rayTestSingle(fromT, toT, object, object->getCollisionShape(), object->getWorldTransform(),
-                                        cb);
+        RayObject(fromT, toT, static_cast<const btCollisionObject*>(proxy->m_clientObject), cb);
     }
     if (!cb.best) return false;
     hit.distance = cb.m_closestHitFraction * dist;

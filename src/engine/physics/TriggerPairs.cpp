@@ -1,7 +1,79 @@
 // Trigger pairs: which trigger contacts began, went on or ended in a step, and calling the hooks.
 #include "engine/physics/PhysicsInternals.h"
 
+#include <new>
+
+#include "engine/physics/ShapeTests.h"
+
 namespace engine {
+
+namespace {
+
+/// A trigger's contact is only ever asked "touching or not", so it needs no contact points worth solving
+/// and no penetration search: one point when the shapes overlap. It keeps its manifold the way Bullet's
+/// own algorithms do (made on the first test, given back with the pair), so the other contacts are
+/// listed, and solved, in the very same order.
+class TriggerTouch final : public btCollisionAlgorithm {
+public:
+    explicit TriggerTouch(const btCollisionAlgorithmConstructionInfo& ci)
+        : btCollisionAlgorithm(ci), manifold_(ci.m_manifold) {}
+    ~TriggerTouch() override {
+        if (own_ && manifold_) m_dispatcher->releaseManifold(manifold_);
+    }
+    void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo&,
+                          btManifoldResult* out) override {
+        if (!manifold_) {
+            manifold_ = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
+            own_ = true;
+        }
+        out->setPersistentManifold(manifold_);
+        RoundedShape x, y;
+        btScalar gap = 0;
+        btVector3 onX, onY;
+        if (!ReadRounded(a->getCollisionShape(), a->getWorldTransform(), x) ||
+            !ReadRounded(b->getCollisionShape(), b->getWorldTransform(), y) || !SurfaceGap(x, y, gap, onX, onY) || gap > 0)
+            return;
+        const btVector3 apart = onX - onY;
+        const btVector3 normal = apart.length2() > SIMD_EPSILON ? apart.normalized() : btVector3(0, 1, 0);
+        out->addContactPoint(normal, onY + normal * y.margin, gap);
+    }
+    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                   btManifoldResult*) override {
+        return 1;
+    }
+    void getAllContactManifolds(btManifoldArray& manifolds) override {
+        if (manifold_ && own_) manifolds.push_back(manifold_);
+    }
+
+private:
+    btPersistentManifold* manifold_ = nullptr;
+    bool own_ = false;
+};
+
+struct TriggerAwareCreate final : btCollisionAlgorithmCreateFunc {
+    explicit TriggerAwareCreate(btCollisionAlgorithmCreateFunc* p) : plain(p) {}
+    btCollisionAlgorithmCreateFunc* plain;
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                   const btCollisionObjectWrapper* a,
+                                                   const btCollisionObjectWrapper* b) override {
+        if (a->getCollisionObject()->hasContactResponse() && b->getCollisionObject()->hasContactResponse())
+            return plain->CreateCollisionAlgorithm(ci, a, b);
+        return new (ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(TriggerTouch))) TriggerTouch(ci);
+    }
+};
+
+}  // namespace
+
+void PhysicsWorld::Impl::InstallTriggerContacts() {
+    // Sphere against sphere and capsule against capsule already have cheap tests of their own.
+    const int pairs[][2] = {{SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE},    {BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE},
+                            {CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE},   {BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE},
+                            {SPHERE_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE}, {CAPSULE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE}};
+    for (const auto& p : pairs) {
+        triggerCreate.push_back(std::make_unique<TriggerAwareCreate>(config.getCollisionAlgorithmCreateFunc(p[0], p[1])));
+        dispatcher.registerCollisionCreateFunc(p[0], p[1], triggerCreate.back().get());
+    }
+}
 
 void PhysicsWorld::Impl::CollectPairs() {
     current.clear();

@@ -5,6 +5,7 @@
 
 #include "engine/core/TypeRegistry.h"
 #include "engine/io/AssetErrors.h"
+#include "engine/io/JsonResource.h"
 #include "engine/io/Resources.h"
 
 namespace engine {
@@ -122,14 +123,12 @@ std::shared_ptr<Material> Material::Load(std::string_view path, std::string* err
     auto& cache = Cache();
     auto it = cache.find(path);
     if (it != cache.end()) return it->second;
-    std::string loadError;
-    const std::string* file = nullptr;
-    const Json* j = Resources::LoadJson(path, &loadError, &file);
+    const Result<const JsonResource&> j = Resources::LoadJson(path);
     if (!j) {
-        if (error) *error = loadError.empty() ? "material \"" + std::string(path) + "\" not found" : loadError;
+        if (error) *error = j.error().Text();
         return nullptr;
     }
-    std::shared_ptr<Material> m = FromJson(*j, *file, error);
+    std::shared_ptr<Material> m = FromJson(j->json, j->file, error);
     if (!m) return nullptr;
     m->name = std::string(path);
     cache.emplace(std::string(path), m);

@@ -75,12 +75,12 @@ std::shared_ptr<Texture> Texture::Load(std::string_view path, std::string* error
             *error = "no texture \"" + std::string(path) + "\" (.png or .jpg) under " + Resources::Root() + "/resources";
         return nullptr;
     }
-    std::string bytes;
-    if (!Resources::ReadFile(file, bytes)) {
-        if (error) *error = file + ": cannot be read";
+    const Result<std::string> bytes = Resources::ReadFile(file);
+    if (!bytes) {
+        if (error) *error = bytes.error().Text();
         return nullptr;
     }
-    std::shared_ptr<Texture> t = Decode(bytes, file, error);
+    std::shared_ptr<Texture> t = Decode(*bytes, file, error);
     if (!t) return nullptr;
     t->name_ = std::string(path);
     cache.emplace(std::string(path), t);

@@ -28,6 +28,7 @@ ENGINE_REGISTER_COMPONENT(AudioManager) {
     b.Field("rockBreak", &AudioManager::rockBreak);
     b.Field("step", &AudioManager::step);
     b.Field("coin", &AudioManager::coin);
+    b.Field("hit", &AudioManager::hit);
     b.Field("musicFade", &AudioManager::musicFade);
     b.Field("voicesPerKind", &AudioManager::voicesPerKind);
     b.Method("Tap", &AudioManager::Tap);
@@ -112,6 +113,8 @@ void AudioManager::Mine() { PlayVaried(mine, 0.8f, 0.06f, 0.1f); }
 void AudioManager::RockBreak() { PlayVaried(rockBreak, 1.0f, 0.05f, 0.05f); }
 void AudioManager::Step() { PlayVaried(step, 0.3f, 0.1f, 0.25f); }
 void AudioManager::Coin() { PlayVaried(coin, 0.55f, 0.03f, 0.1f); }
+// Under the axe and the explosions: in a fight it is heard every few tenths of a second.
+void AudioManager::Hit() { PlayVaried(hit, 0.65f, 0.08f, 0.12f); }
 
 void AudioManager::PlayVaried(const engine::AudioClipPtr& clip, float volume, float pitchSpread, float volumeSpread) {
     // Drawn even when nothing plays, so the variation does not depend on the switch either.

@@ -28,6 +28,7 @@ public:
     engine::AudioClipPtr rockBreak;  ///< a rock falling apart
     engine::AudioClipPtr step;       ///< a foot on grass
     engine::AudioClipPtr coin;       ///< a coin landing on the money counter
+    engine::AudioClipPtr hit;        ///< a blow or a projectile landing on an enemy
     /// Seconds for the music to cross-fade between the calm loop and the wave loop.
     float musicFade = 2.5f;
     /// At most this many voices of one clip sound at once; more are dropped.
@@ -51,6 +52,7 @@ public:
     void RockBreak();
     void Step();
     void Coin();
+    void Hit();
     /// Nothing while the stored "Audio" is 0; a delay above 0 plays the source later. One-shots keep
     /// their own volume and pitch, and a clip already sounding `voicesPerKind` times is dropped.
     void PlaySfx(const engine::AudioClipPtr& clip, float delay, float volumn, float pitch = 1);

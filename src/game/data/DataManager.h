@@ -26,21 +26,19 @@ public:
     /// `out` is only changed on success.
     template <typename T>
     std::string TryReadObject(const std::string& filename, T& out) {
-        std::string text, error;
-        if (!engine::Resources::LoadText(filename, text, &error))
-            return "game data resource \"" + filename + "\" could not be read: " + error;
+        const engine::Result<std::string> text = engine::Resources::LoadText(filename);
+        if (!text) return "game data resource \"" + filename + "\" could not be read: " + text.error().Text();
         const std::string file = engine::Resources::Find(filename, ".json");
-        return ParseObject(text, file.empty() ? filename : file, out);
+        return ParseObject(*text, file.empty() ? filename : file, out);
     }
 
     /// Parses JSON text into a T; returns "" on success, else what was wrong and where.
     template <typename T>
     static std::string ParseObject(const std::string& text, const std::string& fileName, T& out) {
-        engine::Json doc;
-        std::string error;
-        if (!engine::Resources::ParseJson(text, fileName, doc, error)) return error;
+        const engine::Result<engine::Json> doc = engine::Resources::ParseJson(text, fileName);
+        if (!doc) return doc.error().Text();
         T value;
-        error = JsonRecordReader::ReadRecord(doc, value);
+        const std::string error = JsonRecordReader::ReadRecord(*doc, value);
         if (!error.empty()) return fileName + ": " + error;
         out = std::move(value);
         return {};

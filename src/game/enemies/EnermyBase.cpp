@@ -16,6 +16,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/Tweens.h"
+#include "game/data/AudioManager.h"
 #include "game/enemies/EnermyAnimationEvent.h"
 #include "game/enemies/EnermyRules.h"
 #include "game/enemies/EnermySpawner.h"
@@ -198,6 +199,7 @@ void EnermyBase::Harm(int atk, engine::Transform* who, TargetType type) {
     if (isDie) return;
     const int damage = EnermyRules::HarmDamage(atk, currentDEF);
     currentHP -= damage;
+    if (AudioManager* a = AudioManager::instance.Get()) a->Hit();
     ShowNumber("-" + std::to_string(damage), engine::Color(1, 0, 0, 1));
     if (BloodValueShow* bar = bloodValue.Get(); bar && m_iHP > 0)
         bar->UpdateBlood(static_cast<float>(std::max(currentHP, 0)) / static_cast<float>(m_iHP));

@@ -88,9 +88,9 @@ void PlayerControl::OnStart() {
     itemsCollect.clear();
     rb = GetComponent<engine::Rigidbody>();
     // Carried stones are copies of this template: read it now rather than at the first pickup.
-    std::string error;
-    if (!bodystone.empty() && !engine::Resources::LoadJson(bodystone, &error))
-        engine::AssetErrors::Fatal("template \"" + bodystone + "\" failed to load: " + error);
+    if (!bodystone.empty())
+        if (const auto stone = engine::Resources::LoadJson(bodystone); !stone)
+            engine::AssetErrors::Fatal("template \"" + bodystone + "\" failed to load: " + stone.error().Text());
 
     canvas = engine::MainLoop::Current().Find("Canvas");
 

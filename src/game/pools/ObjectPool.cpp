@@ -19,7 +19,7 @@ void ObjectPool::SetPrefab(const std::string& path) {
     prefab = path;
     // A missing template is kept as such by the cache and reported at the first copy, as before:
     // some pools serve kinds a level may never use.
-    engine::Resources::LoadJson(prefab);
+    (void)engine::Resources::LoadJson(prefab);
 }
 
 engine::SceneObject* ObjectPool::CreateInstance() {

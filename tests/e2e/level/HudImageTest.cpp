@@ -3,20 +3,18 @@
 #include "SourceDir.h"
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "LevelRun.h"
-#include "support/Picture.h"
+#include "support/Golden.h"
 
 using namespace level_e2e;
 namespace fs = std::filesystem;
 
 namespace {
 
-using test_support::Compare;
-using test_support::Difference;
+using test_support::ExpectMatchesGolden;
 using test_support::Picture;
 
 struct Shot {
@@ -50,15 +48,7 @@ TEST_P(HudImage, PictureMatchesTheGoldenImage) {
     }
     Picture got;
     ASSERT_TRUE(got.Load(shot)) << "no picture written\n" << r.output;
-    if (std::getenv("TIMBERHOLD_UPDATE_GOLDEN")) {
-        fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
-        GTEST_SKIP() << "golden image updated: " << golden;
-    }
-    Picture want;
-    ASSERT_TRUE(want.Load(golden)) << golden;
-    const Difference d = Compare(got, want, 48);
-    EXPECT_LT(d.farPixels, 0.003) << "pixels far from " << golden << "; mean difference " << d.mean;
-    EXPECT_LT(d.mean, 1.5);
+    ExpectMatchesGolden(got, shot, golden);
 }
 
 // Walked away from the dock: the ship's tip with its distance at the frame, the spawners' rings at

@@ -4,21 +4,19 @@
 #include "SourceDir.h"
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "LevelRun.h"
-#include "support/Picture.h"
+#include "support/Golden.h"
 
 using namespace level_e2e;
 namespace fs = std::filesystem;
 
 namespace {
 
-using test_support::Compare;
-using test_support::Difference;
+using test_support::ExpectMatchesGolden;
 using test_support::Picture;
 
 struct Shot {
@@ -54,17 +52,7 @@ TEST_P(LevelImage, PlayTimePictureMatchesTheGoldenImage) {
     ASSERT_TRUE(got.Load(shot)) << "no picture written\n" << r.output;
     EXPECT_EQ(got.width, 375);
     EXPECT_EQ(got.height, 667);
-    if (std::getenv("TIMBERHOLD_UPDATE_GOLDEN")) {
-        fs::create_directories(golden.parent_path());
-        fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
-        GTEST_SKIP() << "golden image updated: " << golden;
-    }
-    Picture want;
-    ASSERT_TRUE(want.Load(golden)) << golden;
-    // llvmpipe repeats itself; the tolerance absorbs rounding between CPU generations, not a moved object.
-    const Difference d = Compare(got, want, 48);
-    EXPECT_LT(d.farPixels, 0.003) << "pixels far from " << golden << "; mean difference " << d.mean;
-    EXPECT_LT(d.mean, 1.5);
+    ExpectMatchesGolden(got, shot, golden);
 }
 
 INSTANTIATE_TEST_SUITE_P(Level1, LevelImage,

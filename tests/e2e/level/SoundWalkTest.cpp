@@ -158,3 +158,48 @@ TEST(SoundWalk, AWindowPlaysThroughTheSpeakersBelowFullScaleAndAHeadlessRunNever
     EXPECT_GT(peak, 0.02f) << "the music is not heard";
     EXPECT_LT(peak, 0.95f) << "the mix clips";
 }
+
+// Blows of the axe, and arrows from a tower, landing on the first waves: every kill and every arrow
+// striking home is heard as a hit, and nothing is struck before the first enemy is out.
+TEST(SoundWalk, EveryBlowThatLandsOnAnEnemyIsHeard) {
+    struct Case {
+        const char* script;
+        double seconds;
+        const char* also;  // a sound that marks a hit by itself, or null
+    };
+    for (const Case c : {Case{"rage.jsonl", 40, nullptr}, Case{"tower.jsonl", 40, "Sounds/arrow_hit"}}) {
+        SCOPED_TRACE(c.script);
+        Scratch dir(std::string("sound_hits_") + c.script);
+        dir.Write("on.json", R"({"Audio": 1})");
+        const HostRun run =
+            Host(PlayArgs(dir / "on.json", Script(c.script), dir / "on.jsonl", c.seconds) + " --log-level debug");
+        ASSERT_EQ(run.code, 0) << run.output;
+        const std::vector<Heard> heard = SoundsIn(run.output);
+        const std::vector<Sample> stream = ReadStream(dir / "on.jsonl");
+        ASSERT_FALSE(stream.empty());
+        const auto hits = TimesOf(heard, "Sounds/hit");
+        // A kill takes its blow in the same frame; a busy moment may fold it into a hit a little earlier.
+        auto heardBy = [&hits](double t) {
+            return std::any_of(hits.begin(), hits.end(), [t](double h) { return h <= t + 1e-6 && h > t - 0.25; });
+        };
+        int kills = 0;
+        double firstOut = -1;
+        for (const Sample& s : stream) {
+            if (firstOut < 0 && s.state.value("alive", 0) > 0) firstOut = s.t;
+            const int k = s.state.value("kills", 0);
+            if (k > kills) {
+                EXPECT_TRUE(heardBy(s.t)) << "kill " << k << " at " << s.t << " is not heard";
+            }
+            kills = std::max(kills, k);
+        }
+        EXPECT_GE(kills, 2) << "the run no longer fights";
+        ASSERT_GE(firstOut, 0);
+        ASSERT_FALSE(hits.empty());
+        EXPECT_GE(hits.front(), firstOut) << "a hit before any enemy was out";
+        if (c.also) {
+            const auto marks = TimesOf(heard, c.also);
+            EXPECT_GE(marks.size(), 2u);
+            for (double t : marks) EXPECT_TRUE(heardBy(t)) << c.also << " at " << t << " without a hit";
+        }
+    }
+}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/HostProcess.h"
+#include "support/Golden.h"
 #include "support/Picture.h"
 
 namespace {
@@ -20,6 +21,7 @@ const fs::path kGolden = fs::path(TIMBERHOLD_SOURCE_DIR) / "tests/e2e/render/dem
 
 using test_support::Compare;
 using test_support::Difference;
+using test_support::ExpectMatchesGolden;
 using test_support::HostRun;
 using test_support::Picture;
 
@@ -44,17 +46,7 @@ TEST_F(DemoImage, HeadlessScreenshotMatchesTheGoldenImage) {
     ASSERT_TRUE(got.Load(shot)) << "no picture written\n" << r.output;
     EXPECT_EQ(got.width, 750);
     EXPECT_EQ(got.height, 1334);
-    if (std::getenv("TIMBERHOLD_UPDATE_GOLDEN")) {
-        fs::copy_file(shot, kGolden, fs::copy_options::overwrite_existing);
-        GTEST_SKIP() << "golden image updated: " << kGolden;
-    }
-    Picture golden;
-    ASSERT_TRUE(golden.Load(kGolden)) << kGolden;
-    // llvmpipe repeats itself; the tolerance only absorbs rounding between CPU generations.
-    Difference d = Compare(got, golden, 48);
-    EXPECT_LT(d.farPixels, 0.002) << "pixels far from the golden image; mean difference " << d.mean;
-    RecordProperty("far_pixels", std::to_string(d.farPixels));
-    EXPECT_LT(d.mean, 1.0);
+    ExpectMatchesGolden(got, shot, kGolden, {.threshold = 48, .farPixels = 0.002, .mean = 1.0});
 }
 
 TEST_F(DemoImage, ScreenshotsAreTakenAtTheirTimesAndMissedOnesAreReported) {

@@ -75,6 +75,43 @@ TEST_F(QueryTest, OverlapSphereTestsShapesNotBounds) {
     }
 }
 
+// Capsules along each axis, standing alone or off the origin of a body: the side, the rounded ends and
+// just past them.
+TEST_F(QueryTest, OverlapSphereFollowsACapsulesSideAndEnds) {
+    struct Case {
+        const char* name;
+        int direction;
+        bool onBody;
+        Vec3 probe;
+        float radius;
+        bool hit;
+    } cases[] = {
+        {"side", 1, false, Vec3(0.9f, 0.8f, 0), 0.45f, true},       // side 0.5 from the axis
+        {"besideSide", 1, false, Vec3(0.9f, 0.8f, 0), 0.35f, false},
+        {"end", 1, false, Vec3(0.3f, 1.9f, 0), 0.45f, true},        // end centre at y 1, 0.949 away
+        {"pastEnd", 1, false, Vec3(0.3f, 1.9f, 0), 0.4f, false},
+        {"alongX", 0, false, Vec3(1.9f, 0.3f, 0), 0.45f, true},
+        {"alongXPast", 0, false, Vec3(1.9f, 0.3f, 0), 0.4f, false},
+        {"alongZ", 2, false, Vec3(0, 0.3f, 1.9f), 0.45f, true},
+        {"onBody", 1, true, Vec3(0.3f, 2.4f, 0), 0.45f, true},      // raised by 0.5 on the body
+        {"onBodyPast", 1, true, Vec3(0.3f, -1.6f, 0), 0.45f, false},
+    };
+    for (const Case& c : cases) {
+        SceneObject* o = Object(c.name);
+        if (c.onBody) Body(o, false, false);
+        auto* cap = o->AddComponent<CapsuleCollider>();
+        cap->radius = 0.5f;
+        cap->height = 3;
+        cap->direction = c.direction;
+        if (c.onBody) cap->center = Vec3(0, 0.5f, 0);
+        world.Frame();
+        EXPECT_EQ(Overlap(c.probe, c.radius), c.hit ? std::vector<std::string>{c.name} : std::vector<std::string>{})
+            << c.name;
+        engine::Destroy(o);
+        world.Frame();
+    }
+}
+
 // A body made of several colliders answers with the collider that actually overlaps, on its own layer.
 TEST_F(QueryTest, QueriesNameTheChildColliderOfABody) {
     SceneObject* root = Object("root", Vec3(0, 5, 0));
@@ -127,6 +164,60 @@ TEST_F(QueryTest, RaycastStopsAtTheFirstHitOfTheMask) {
         EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
         EXPECT_NEAR(hit.point.x, c.distance, 1e-3f);
         EXPECT_NEAR(hit.normal.x, -1.0f, 1e-3f);
+    }
+}
+
+// Each shape is met where its surface truly is: turned boxes, capsules along each axis (side and cap),
+// a shape off its object's origin, and nothing from inside a shape or just past its edge.
+TEST_F(QueryTest, RaycastMeetsEachShapeAtItsSurface) {
+    enum Kind { Sphere1, LongBox, CapsuleX, CapsuleY, CapsuleZ, RaisedCapsule };
+    struct Case {
+        const char* name;
+        Kind kind;
+        Vec3 at;
+        Vec3 from;
+        float distance;  // below zero: no hit
+        Vec3 normal;
+    } cases[] = {
+        {"sphereFront", Sphere1, Vec3(0, 0, 5), Vec3(0), 4, Vec3(0, 0, -1)},
+        {"sphereAslant", Sphere1, Vec3(0, 0, 5), Vec3(0.6f, 0, 0), 4.2f, Vec3(0.6f, 0, -0.8f)},
+        {"sphereJustPast", Sphere1, Vec3(0, 0, 5), Vec3(1.01f, 0, 0), -1, Vec3(0)},
+        {"insideSphere", Sphere1, Vec3(0, 0, 0.5f), Vec3(0), -1, Vec3(0)},
+        {"turnedBox", LongBox, Vec3(0, 0, 5), Vec3(0, 0.4f, 0), 3, Vec3(0, 0, -1)},
+        {"insideBox", LongBox, Vec3(0, 0, 1), Vec3(0), -1, Vec3(0)},
+        {"capsuleXSide", CapsuleX, Vec3(0, 0, 5), Vec3(1, 0, 0), 4.5f, Vec3(0, 0, -1)},
+        {"capsuleXCap", CapsuleX, Vec3(0, 0, 5), Vec3(1.4f, 0, 0), 4.7f, Vec3(0.8f, 0, -0.6f)},
+        {"capsuleYCap", CapsuleY, Vec3(0, 0, 5), Vec3(0, 1.4f, 0), 4.7f, Vec3(0, 0.8f, -0.6f)},
+        {"capsuleYPastCap", CapsuleY, Vec3(0, 0, 5), Vec3(0, 1.6f, 0), -1, Vec3(0)},
+        {"capsuleZTip", CapsuleZ, Vec3(0, 0, 5), Vec3(0), 3.5f, Vec3(0, 0, -1)},
+        {"raisedCapsule", RaisedCapsule, Vec3(0, 0, 5), Vec3(0, 1.9f, 0), 4.7f, Vec3(0, 0.8f, -0.6f)},
+        {"raisedCapsulePast", RaisedCapsule, Vec3(0, 0, 5), Vec3(0, -1.1f, 0), -1, Vec3(0)},
+    };
+    for (const Case& c : cases) {
+        SceneObject* o = Object(c.name, c.at);
+        if (c.kind == Sphere1) {
+            Sphere(o, 1);
+        } else if (c.kind == LongBox) {
+            // Four long across x, turned to lie along z.
+            o->transform().SetEulerAngles(Vec3(0, 90, 0));
+            Box(o, Vec3(4, 1, 1));
+        } else {
+            auto* cap = o->AddComponent<CapsuleCollider>();
+            cap->radius = 0.5f;
+            cap->height = 3;
+            cap->direction = c.kind == CapsuleX ? 0 : c.kind == CapsuleZ ? 2 : 1;
+            if (c.kind == RaisedCapsule) cap->center = Vec3(0, 0.5f, 0);
+        }
+        world.Frame();
+        RaycastHit hit;
+        const bool got = Physics::Raycast(c.from, Vec3(0, 0, 1), 20, hit);
+        ASSERT_EQ(got, c.distance >= 0) << c.name;
+        if (got) {
+            EXPECT_NEAR(hit.distance, c.distance, 1e-4f) << c.name;
+            EXPECT_NEAR(glm::length(hit.normal - c.normal), 0.0f, 1e-4f) << c.name;
+        }
+        engine::Destroy(o);
+        world.Frame();
     }
 }
 

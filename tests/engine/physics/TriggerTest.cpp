@@ -72,6 +72,52 @@ INSTANTIATE_TEST_SUITE_P(Movers, TriggerMotionTest,
                                            MoverCase{"Kinematic", Motion::Kinematic, Vec3(-2.5f, 0, 0.4f)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Capsules (an enemy's shape: off its body's origin) walking through a box and a sphere zone: they
+// enter when their side or rounded end first reaches the zone and leave when it no longer does.
+TEST_F(PhysicsTest, CapsulesEnterAndLeaveTriggersAsTheirShapeDoes) {
+    struct Case {
+        const char* name;
+        bool sphereZone;
+        int direction;
+        float enterX, exitX;  // the walker's x between which the shapes overlap
+    } cases[] = {
+        {"boxZoneSide", false, 1, -1.3f, 1.3f},    // box half 1; capsule side 0.3 from its axis
+        {"sphereZoneEnd", true, 0, -1.25f, 1.25f},  // sphere 0.5; capsule end 0.5 + 0.25 from its centre
+    };
+    for (const Case& c : cases) {
+        SceneObject* zone = Object(std::string(c.name) + "Zone");
+        if (c.sphereZone) {
+            Sphere(zone, 0.5f, true);
+        } else {
+            Box(zone, Vec3(2, 1, 2), true);
+        }
+        TriggerLog* log = Log(zone);
+        SceneObject* walker = Object("Walker", Vec3(-2.02f, 0, 0));
+        Body(walker, true, false);
+        auto* cap = walker->AddComponent<CapsuleCollider>();
+        cap->direction = c.direction;
+        cap->radius = c.sphereZone ? 0.25f : 0.3f;
+        cap->height = c.sphereZone ? 1.5f : 1.2f;
+        if (!c.sphereZone) cap->center = Vec3(0, 0.3f, 0);
+        OnStep(walker, [](StepHook& h) { h.transform().Translate(Vec3(0.05f, 0, 0)); });
+        bool inside = false;
+        int enters = 0;
+        for (int step = 0; step < 90; ++step) {
+            world.Frame();
+            const float x = walker->transform().position().x;
+            const bool now = x > c.enterX && x < c.exitX;
+            const std::string want = inside && now ? "S" : now ? "E" : inside ? "X" : "";
+            ASSERT_EQ(log->At(Time::frameCount, "Walker"), want) << c.name << " at x " << x;
+            enters += want == "E";
+            inside = now;
+        }
+        EXPECT_EQ(enters, 1) << c.name;
+        engine::Destroy(zone);
+        engine::Destroy(walker);
+        world.Frame();
+    }
+}
+
 // A drop that has come to rest in a pickup zone: it lies still far longer than Bullet's sleep delay,
 // and the zone must still hear it every step.
 TEST_F(PhysicsTest, BodyAtRestInATriggerStaysEveryStep) {

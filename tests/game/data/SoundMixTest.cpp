@@ -80,6 +80,7 @@ TEST(ShippedSounds, EveryClipTheAudioManagerNamesLoadsAtItsLengthBelowFullScale)
         {"chop", a.chop, 0.1f, 0.6f},       {"treeFall", a.treeFall, 0.6f, 2.5f},
         {"mine", a.mine, 0.1f, 0.6f},       {"rockBreak", a.rockBreak, 0.3f, 1.5f},
         {"step", a.step, 0.05f, 0.25f},     {"coin", a.coin, 0.1f, 0.8f},
+        {"hit", a.hit, 0.08f, 0.4f},
         {"music", a.srcBgm->clip, 60, 120}, {"wave music", a.srcBgmWave->clip, 60, 120},
     };
     for (const Case& c : cases) {
@@ -228,6 +229,7 @@ TEST(SoundMix, NothingPlaysWithTheSoundSwitchOff) {
     a.RockBreak();
     a.Step();
     a.Coin();
+    a.Hit();
     a.Pick();
     a.WaveStarted();
     s.world.Simulate(3);

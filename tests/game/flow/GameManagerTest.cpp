@@ -306,7 +306,9 @@ TEST(GameManager, OnlyTheFirstManagerLives) {
     EXPECT_EQ(s.gm->gp, GamePhase::Prepare);
 }
 
-TEST(GameManager, MissingOrMalformedGameDataIsReportedAndLevelOnePlays) {
+// The host refuses to play on broken game data (exit 3); the manager itself must still say what is wrong
+// and leave a scene that draws, not crash on the missing rows.
+TEST(GameManager, MissingOrMalformedGameDataIsReportedByNameAndTheFirstSectionIsShown) {
     struct Case {
         const char* text;
         const char* named;  // what the message must point at
