@@ -300,7 +300,7 @@ struct AnimatorRun {
         m.current.state = s;
         m.current.normalized = std::max(0.0f, normalizedTime);
         if (const auto& clip = State(s).clip) m.current.binding.Bind(*clip, a.transform());
-        else m.current.binding = {};
+        else m.current.binding.Clear();
         ++m.changes;
         if (static_cast<size_t>(s) < m.behaviours.size()) {
             const uint32_t change = m.changes;
@@ -471,8 +471,12 @@ void Animator::OnEnable() {
         impl_->inTransition = false;
         impl_->pendingState = -1;
         impl_->paramsReady = false;
-        impl_->current = {};
-        impl_->previous = {};
+        // Bindings are cleared rather than replaced, so a pooled object reappears without allocating.
+        for (Impl::Play* p : {&impl_->current, &impl_->previous}) {
+            p->state = -1;
+            p->normalized = 0;
+            p->binding.Clear();
+        }
     }
     impl_->everEnabled = true;
     MainLoop::Current().GetSystem<AnimatorSystem>().Add(*this);
