@@ -54,6 +54,7 @@ public:
 
 private:
     int* Find(const std::string& key);
+    std::string saveText_;
 };
 
 }  // namespace game
