@@ -30,7 +30,7 @@ struct Demo {
         engine::Random::InitState(1);
         engine::SceneLoader::Install();
         render().SetPlatform(&platform);
-        engine::LoadResult r = engine::SceneLoader::LoadScene(*loop, "Demo");
+        engine::Result<void> r = engine::SceneLoader::LoadScene(*loop, "Demo");
         if (!r.ok()) {
             std::fprintf(stderr, "render_bench: %s\n", r.Message().c_str());
             return;

@@ -157,7 +157,7 @@ bool InPlayScene(const char* part, int level, std::string& error, Play&& play) {
         MainLoop loop;
         Random::InitState(1);
         SceneLoader::Install();
-        LoadResult r = SceneLoader::LoadScene(loop, "PlayScene");
+        Result<void> r = SceneLoader::LoadScene(loop, "PlayScene");
         if (r.ok()) {
             ok = true;
             play(loop);

@@ -32,12 +32,12 @@
 #include "game/hud/DebugPanel.h"
 #include "app/ButtonFinder.h"
 #include "app/InputScript.h"
-#ifdef __EMSCRIPTEN__
-#include "app/WebVibration.h"
-#else
-#include "app/SdlRumble.h"
-#endif
 #include "app/SessionRecording.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/web/WebVibration.h"
+#else
+#include "engine/platform/sdl/SdlRumble.h"
+#endif
 #include "app/StateSampler.h"
 #include "app/StateStream.h"
 
@@ -258,11 +258,11 @@ int HostRun::Start() {
     // A window is played by a person: it gets the speakers. Headless runs keep the silent device.
     if (s.window) s.loop->GetSystem<AudioSystem>().UseOpenAl();
     {
-        LoadResult r = SceneLoader::LoadScene(*s.loop, o.scene);
-        if (!r.ok()) {
+        const Result<void> r = SceneLoader::LoadScene(*s.loop, o.scene);
+        if (!r) {
             std::fprintf(stderr, "timberhold: scene \"%s\" failed to load: %s\n", o.scene.c_str(),
-                         r.errors.front().c_str());
-            for (size_t i = 1; i < r.errors.size(); ++i) Log::Error("{}", r.errors[i]);
+                         r.error().Text().c_str());
+            for (size_t i = 1; i < r.errors().size(); ++i) Log::Error("{}", r.errors()[i].Text());
             return kExitAssets;
         }
         if (AssetErrors::HasFatal()) return ReportBrokenAssets();

@@ -7,7 +7,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::Json doc;
     if (!fuzz::Parse(data, size, doc)) return 0;
     engine::MainLoop loop;
-    engine::SceneLoader::LoadSceneJson(loop, doc, "fuzz.json");
+    // The messages are built too: they quote pieces of the input.
+    (void)engine::SceneLoader::LoadSceneJson(loop, doc, "fuzz.json").Message();
     loop.Frame(1.0f / 60.0f);
     return 0;
 }

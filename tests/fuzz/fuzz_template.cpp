@@ -7,8 +7,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::Json doc;
     if (!fuzz::Parse(data, size, doc)) return 0;
     engine::MainLoop loop;
-    engine::SceneObject* out = nullptr;
-    engine::SceneLoader::InstantiateJson(doc, "fuzz.json", nullptr, out);
+    // The messages are built too: they quote pieces of the input.
+    (void)engine::SceneLoader::InstantiateJson(doc, "fuzz.json", nullptr).Message();
     loop.Frame(1.0f / 60.0f);
     return 0;
 }

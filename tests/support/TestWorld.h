@@ -36,7 +36,7 @@ public:
         return loop_.CreateObject(name, parent, active);
     }
     /// Loads an inline scene document; fails the test's expectations through the returned result.
-    LoadResult LoadJson(const std::string& json, const std::string& fileName = "test.json") {
+    Result<void> LoadJson(const std::string& json, const std::string& fileName = "test.json") {
         return SceneLoader::LoadSceneJson(loop_, Json::parse(json), fileName);
     }
 

@@ -286,10 +286,11 @@ struct AnimatorRun {
                 NoReferences ctx;
                 for (auto it = desc.fields.begin(); it != desc.fields.end(); ++it) {
                     const FieldInfo* f = desc.type->FindField(it.key());
-                    const std::string err = f ? f->load(*b, it.value(), ctx) : "unknown field";
-                    if (!err.empty())
+                    const Result<void> read =
+                        f ? f->load(*b, it.value(), ctx) : Result<void>(LoadError{.message = "unknown field"});
+                    if (!read)
                         Log::Error("{}: state {} behaviour {}.{}: {}", c.path, c.states[s].name, desc.type->name,
-                                   it.key(), err);
+                                   it.key(), read.error().Text());
                 }
                 m.behaviours[s].emplace_back(b);
             }

@@ -42,36 +42,34 @@ std::shared_ptr<AudioClip> AudioClip::FromPcm(std::string name, PcmData pcm) {
     return clip;
 }
 
-std::shared_ptr<AudioClip> AudioClip::Decode(std::string_view bytes, const std::string& fileName, std::string& error) {
+Result<std::shared_ptr<AudioClip>> AudioClip::Decode(std::string_view bytes, const std::string& fileName) {
     PcmData pcm;
     if (EndsWith(fileName, ".ogg")) {
         int channels = 0, rate = 0;
         short* data = nullptr;
         int frames = stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
                                               static_cast<int>(bytes.size()), &channels, &rate, &data);
-        if (frames < 0 || !data) {
-            error = fileName + ": not a readable Ogg Vorbis stream";
-            return nullptr;
-        }
+        if (frames < 0 || !data) return LoadError{.file = fileName, .message = "not a readable Ogg Vorbis stream"};
         if (channels != 1 && channels != 2) {
             std::free(data);
-            error = fileName + ": channels: " + std::to_string(channels) + " (only 1 or 2)";
-            return nullptr;
+            return LoadError{.file = fileName, .field = "channels", .message = std::to_string(channels) + " (only 1 or 2)"};
         }
         pcm.channels = channels;
         pcm.sampleRate = rate;
         pcm.samples.assign(data, data + static_cast<size_t>(frames) * static_cast<size_t>(channels));
         std::free(data);
-    } else if (!WavReader::Read(bytes, fileName, pcm, error)) {
-        return nullptr;
+    } else {
+        Result<PcmData> wav = WavReader::Read(bytes, fileName);
+        if (!wav) return std::move(wav).TakeErrors();
+        pcm = std::move(*wav);
     }
     return FromPcm(fileName, std::move(pcm));
 }
 
-std::shared_ptr<AudioClip> AudioClip::Load(std::string_view path, std::string* error) {
+Result<std::shared_ptr<AudioClip>> AudioClip::Load(std::string_view path) {
     auto& cache = Cache();
     if (auto it = cache.find(path); it != cache.end()) {
-        if (!it->second && error) *error = std::string(path) + ": sound could not be loaded";
+        if (!it->second) return LoadError{.file = std::string(path), .message = "sound could not be loaded"};
         return it->second;
     }
     std::string file;
@@ -80,25 +78,22 @@ std::shared_ptr<AudioClip> AudioClip::Load(std::string_view path, std::string* e
         file = Resources::Find(path, ext);
         if (!file.empty()) break;
     }
-    std::string problem;
-    std::shared_ptr<AudioClip> clip;
-    if (file.empty()) {
-        problem = "no sound \"" + std::string(path) + "\" (.wav or .ogg) under " + Resources::Root() + "/resources";
-    } else if (Result<std::string> bytes = Resources::ReadFile(file); !bytes) {
-        problem = bytes.error().Text();
-    } else {
-        clip = Decode(*bytes, file, problem);
-        if (clip) clip->name_ = std::string(path);
+    Result<std::shared_ptr<AudioClip>> clip =
+        LoadError{.message = "no sound \"" + std::string(path) + "\" (.wav or .ogg) under " + Resources::Root() +
+                             "/resources"};
+    if (!file.empty()) {
+        if (Result<std::string> bytes = Resources::ReadFile(file); !bytes) clip = std::move(bytes).TakeErrors();
+        else clip = Decode(*bytes, file);
     }
-    if (!clip) Log::Error("{}", problem);
-    if (error) *error = problem;
-    cache.emplace(std::string(path), clip);
+    if (clip) (*clip)->name_ = std::string(path);
+    else Log::Error("{}", clip.error().Text());
+    cache.emplace(std::string(path), clip ? *clip : nullptr);
     return clip;
 }
 
 std::shared_ptr<AudioClip> AudioClip::LoadOrSilence(std::string_view path) {
     // Load reports the problem once (it caches the failure); the stand-in is one for every lost sound.
-    if (std::shared_ptr<AudioClip> clip = Load(path)) return clip;
+    if (Result<std::shared_ptr<AudioClip>> clip = Load(path)) return *std::move(clip);
     static const std::shared_ptr<AudioClip> silence = [] {
         PcmData pcm;
         pcm.channels = 1;
@@ -111,7 +106,7 @@ std::shared_ptr<AudioClip> AudioClip::LoadOrSilence(std::string_view path) {
 
 void AudioClip::ClearCache() { Cache().clear(); }
 
-std::string FieldCodec<std::shared_ptr<AudioClip>>::Read(std::shared_ptr<AudioClip>& v, const Json& j, LoadContext&) {
+Result<void> FieldCodec<std::shared_ptr<AudioClip>>::Read(std::shared_ptr<AudioClip>& v, const Json& j, LoadContext&) {
     if (j.is_null()) {
         v.reset();
         return {};

@@ -11,12 +11,13 @@ namespace engine {
 /// A decoded sound, loaded by resource path ("Sounds/tap" finds assets/resources/Sounds/tap.wav or .ogg).
 class AudioClip {
 public:
-    /// Cached by path; null (the problem logged once, naming the file) when it cannot be read.
-    static std::shared_ptr<AudioClip> Load(std::string_view path, std::string* error = nullptr);
+    /// Cached by path; a sound that cannot be read is logged once, naming the file, and fails again
+    /// from the cache after that.
+    static Result<std::shared_ptr<AudioClip>> Load(std::string_view path);
     /// Load, or a short silent clip when that fails: a lost sound should not stop the game.
     static std::shared_ptr<AudioClip> LoadOrSilence(std::string_view path);
     /// Decodes a WAV or OGG file in memory; the extension of `fileName` picks the decoder.
-    static std::shared_ptr<AudioClip> Decode(std::string_view bytes, const std::string& fileName, std::string& error);
+    static Result<std::shared_ptr<AudioClip>> Decode(std::string_view bytes, const std::string& fileName);
     /// A clip from samples already in memory (generated sounds, tests).
     static std::shared_ptr<AudioClip> FromPcm(std::string name, PcmData pcm);
     static void ClearCache();
@@ -40,7 +41,7 @@ using AudioClipPtr = std::shared_ptr<AudioClip>;
 template <>
 struct FieldCodec<std::shared_ptr<AudioClip>> {
     static const char* Name() { return "audio clip"; }
-    static std::string Read(std::shared_ptr<AudioClip>& v, const Json& j, LoadContext&);
+    static Result<void> Read(std::shared_ptr<AudioClip>& v, const Json& j, LoadContext&);
 };
 
 }  // namespace engine

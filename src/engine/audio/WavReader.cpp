@@ -29,10 +29,9 @@ constexpr uint16_t kPcm = 1, kFloat = 3, kExtensible = 0xFFFE;
 
 }  // namespace
 
-bool WavReader::Read(std::string_view b, const std::string& file, PcmData& out, std::string& error) {
+Result<PcmData> WavReader::Read(std::string_view b, const std::string& file) {
     auto fail = [&](size_t offset, const char* field, const std::string& what) {
-        error = fmt::format("{}: byte {}: {}: {}", file, offset, field, what);
-        return false;
+        return LoadError{.file = file, .field = fmt::format("byte {}: {}", offset, field), .message = what};
     };
     if (b.size() < 12) return fail(0, "header", "too short for a RIFF header");
     if (b.substr(0, 4) != "RIFF") return fail(0, "header", "not a RIFF file");
@@ -84,6 +83,7 @@ bool WavReader::Read(std::string_view b, const std::string& file, PcmData& out, 
         return fail(formatAt + 12, "block align", fmt::format("{}, expected {}", blockAlign, bytesPerSample * channels));
 
     size_t count = dataSize / blockAlign * channels;
+    PcmData out;
     out.channels = channels;
     out.sampleRate = static_cast<int>(rate);
     out.samples.resize(count);
@@ -109,7 +109,7 @@ bool WavReader::Read(std::string_view b, const std::string& file, PcmData& out, 
         }
         out.samples[i] = s;
     }
-    return true;
+    return out;
 }
 
 }  // namespace engine

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Result.h"
+
 namespace engine {
 
 /// Decoded sound: interleaved signed 16-bit samples.
@@ -18,8 +20,9 @@ struct PcmData {
 /// form), mono or stereo. Other chunks are skipped.
 class WavReader {
 public:
-    /// False with `error` naming the file, the byte offset and the field that was wrong.
-    static bool Read(std::string_view bytes, const std::string& fileName, PcmData& out, std::string& error);
+    /// The samples, or an error naming the file and, as its field, the byte offset and the header
+    /// field that was wrong ("byte 22: channels").
+    static Result<PcmData> Read(std::string_view bytes, const std::string& fileName);
 };
 
 }  // namespace engine

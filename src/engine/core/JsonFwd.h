@@ -4,12 +4,15 @@
 // TypeRegistry.h.
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/Result.h"
+
 namespace engine {
 
 using Json = nlohmann::json;
 class LoadContext;
 
-/// Reads one value from JSON; returns an empty string on success, else what was wrong.
+/// Reads one value from JSON: `static Result<void> Read(V&, const Json&, LoadContext&)`. Its error names
+/// the part of the value that was wrong (field "[2]" of a list); the loader adds the file and object.
 template <typename V, typename Enable = void>
 struct FieldCodec;
 

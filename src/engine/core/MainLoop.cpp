@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cassert>
 
+#include "engine/core/Context.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace engine {
 namespace {
-MainLoop* g_current = nullptr;
 SceneLoadFunction& SceneLoader() {
     static SceneLoadFunction f;
     return f;
@@ -20,8 +20,9 @@ constexpr int kMaxPhysicsStepsPerFrame = 8;
 }  // namespace
 
 MainLoop::MainLoop() {
-    previous_ = g_current;
-    g_current = this;
+    Context& context = Context::Get();
+    previous_ = context.loop;
+    context.loop = this;
     Time::Reset();
 }
 
@@ -35,14 +36,14 @@ MainLoop::~MainLoop() {
     objects_.clear();
     systems_.clear();
     systemIndex_.clear();
-    if (g_current == this) g_current = previous_;
+    if (Context::Get().loop == this) Context::Get().loop = previous_;
 }
 
 MainLoop& MainLoop::Current() {
-    assert(g_current && "no MainLoop is running");
-    return *g_current;
+    assert(Context::Get().loop && "no MainLoop is running");
+    return *Context::Get().loop;
 }
-bool MainLoop::HasCurrent() { return g_current != nullptr; }
+bool MainLoop::HasCurrent() { return Context::Get().loop != nullptr; }
 
 SceneLoadFunction MainLoop::SetSceneLoader(SceneLoadFunction f) {
     SceneLoadFunction previous = std::move(SceneLoader());

@@ -2,21 +2,13 @@
 
 #include <cassert>
 
+#include "engine/core/Context.h"
+
 namespace engine {
 namespace {
-struct Entry {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-};
-// Slot 0 stays empty so a default Ref never resolves.
-std::vector<Entry>& Table() {
-    static std::vector<Entry> table(1);
-    return table;
-}
-std::vector<uint32_t>& FreeSlots() {
-    static std::vector<uint32_t> free;
-    return free;
-}
+using Entry = HandleTable::Entry;
+detail::FlatArray<Entry>& Table() { return Context::Get().handles.entries; }
+detail::FlatArray<uint32_t>& FreeSlots() { return Context::Get().handles.free; }
 }  // namespace
 
 Object::Object() {
@@ -26,8 +18,9 @@ Object::Object() {
         slot_ = free.back();
         free.pop_back();
     } else {
+        if (table.empty()) table.push_back(Entry{});  // slot 0, never handed out
         slot_ = static_cast<uint32_t>(table.size());
-        table.emplace_back();
+        table.push_back(Entry{});
     }
     table[slot_].object = this;
     generation_ = table[slot_].generation;

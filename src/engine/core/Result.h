@@ -68,6 +68,8 @@ public:
     const LoadErrors& errors() const { return std::get<1>(state_); }
     /// Hands the errors on to a result of another type; only when !ok().
     LoadErrors TakeErrors() && { return std::get<1>(std::move(state_)); }
+    /// The first problem, moved out; only when !ok().
+    LoadError TakeError() && { return std::move(std::get<1>(state_).front()); }
     /// Every problem's Text(), one a line; "" when ok.
     std::string Message() const { return ok() ? std::string() : result_detail::JoinLines(errors()); }
 
@@ -94,6 +96,7 @@ public:
     const LoadError& error() const { return errors_.front(); }
     const LoadErrors& errors() const { return errors_; }
     LoadErrors TakeErrors() && { return std::move(errors_); }
+    LoadError TakeError() && { return std::move(errors_.front()); }
     std::string Message() const { return result_detail::JoinLines(errors_); }
 
 private:
@@ -116,6 +119,7 @@ public:
     const LoadError& error() const { return errors_.front(); }
     const LoadErrors& errors() const { return errors_; }
     LoadErrors TakeErrors() && { return std::move(errors_); }
+    LoadError TakeError() && { return std::move(errors_.front()); }
     std::string Message() const { return result_detail::JoinLines(errors_); }
 
 private:

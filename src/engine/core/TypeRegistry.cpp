@@ -53,10 +53,10 @@ std::vector<std::string> TypeRegistry::Names() const {
 }
 
 namespace detail {
-std::string ReadError(const char* expected, const Json& j) {
+LoadError ReadError(const char* expected, const Json& j) {
     std::string shown = j.dump();
     if (shown.size() > 40) shown = shown.substr(0, 37) + "...";
-    return std::string("expected ") + expected + ", got " + shown;
+    return {.message = std::string("expected ") + expected + ", got " + shown};
 }
 }  // namespace detail
 
@@ -69,7 +69,7 @@ int HexDigit(char c) {
 }
 }  // namespace
 
-std::string FieldCodec<Color>::Read(Color& v, const Json& j, LoadContext&) {
+Result<void> FieldCodec<Color>::Read(Color& v, const Json& j, LoadContext&) {
     if (j.is_string()) {
         const std::string s = j.get<std::string>();
         if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {

@@ -18,6 +18,7 @@
 #include "engine/core/JsonFwd.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Result.h"
 
 namespace engine {
 
@@ -33,7 +34,7 @@ public:
 struct FieldInfo {
     std::string name;
     std::string typeName;
-    std::function<std::string(Component&, const Json&, LoadContext&)> load;
+    std::function<Result<void>(Component&, const Json&, LoadContext&)> load;
 };
 
 struct MethodInfo {
@@ -123,7 +124,8 @@ private:
 };
 
 namespace detail {
-std::string ReadError(const char* expected, const Json& j);
+/// "expected <what>, got <value as written>", the value cut short when long.
+LoadError ReadError(const char* expected, const Json& j);
 /// An integer JSON value that an int holds without wrapping.
 inline bool FitsInt(const Json& j) {
     if (j.is_number_unsigned()) return j.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max());
@@ -137,7 +139,7 @@ inline bool FitsInt(const Json& j) {
 template <>
 struct FieldCodec<bool> {
     static const char* Name() { return "bool"; }
-    static std::string Read(bool& v, const Json& j, LoadContext&) {
+    static Result<void> Read(bool& v, const Json& j, LoadContext&) {
         if (!j.is_boolean()) return detail::ReadError("a bool", j);
         v = j.get<bool>();
         return {};
@@ -146,7 +148,7 @@ struct FieldCodec<bool> {
 template <>
 struct FieldCodec<int> {
     static const char* Name() { return "int"; }
-    static std::string Read(int& v, const Json& j, LoadContext&) {
+    static Result<void> Read(int& v, const Json& j, LoadContext&) {
         if (!j.is_number_integer()) return detail::ReadError("an integer", j);
         if (!detail::FitsInt(j)) return detail::ReadError("an integer in the int range", j);
         v = j.get<int>();
@@ -156,7 +158,7 @@ struct FieldCodec<int> {
 template <>
 struct FieldCodec<float> {
     static const char* Name() { return "float"; }
-    static std::string Read(float& v, const Json& j, LoadContext&) {
+    static Result<void> Read(float& v, const Json& j, LoadContext&) {
         if (!j.is_number()) return detail::ReadError("a number", j);
         if (!std::isfinite(j.get<float>())) return detail::ReadError("a number in the float range", j);
         v = j.get<float>();
@@ -166,14 +168,14 @@ struct FieldCodec<float> {
 template <>
 struct FieldCodec<std::string> {
     static const char* Name() { return "string"; }
-    static std::string Read(std::string& v, const Json& j, LoadContext&) {
+    static Result<void> Read(std::string& v, const Json& j, LoadContext&) {
         if (!j.is_string()) return detail::ReadError("a string", j);
         v = j.get<std::string>();
         return {};
     }
 };
 template <int N>
-std::string ReadFloats(float* out, const Json& j) {
+Result<void> ReadFloats(float* out, const Json& j) {
     if (!j.is_array() || j.size() != N) return detail::ReadError(N == 2 ? "[x, y]" : N == 3 ? "[x, y, z]" : "[x, y, z, w]", j);
     for (int i = 0; i < N; ++i) {
         if (!j[i].is_number()) return detail::ReadError("a number", j[i]);
@@ -184,35 +186,35 @@ std::string ReadFloats(float* out, const Json& j) {
 template <>
 struct FieldCodec<Vec2> {
     static const char* Name() { return "vec2"; }
-    static std::string Read(Vec2& v, const Json& j, LoadContext&) { return ReadFloats<2>(&v.x, j); }
+    static Result<void> Read(Vec2& v, const Json& j, LoadContext&) { return ReadFloats<2>(&v.x, j); }
 };
 template <>
 struct FieldCodec<Vec3> {
     static const char* Name() { return "vec3"; }
-    static std::string Read(Vec3& v, const Json& j, LoadContext&) { return ReadFloats<3>(&v.x, j); }
+    static Result<void> Read(Vec3& v, const Json& j, LoadContext&) { return ReadFloats<3>(&v.x, j); }
 };
 /// Colours are [r, g, b] or [r, g, b, a] in 0..1, or "#rrggbb" / "#rrggbbaa".
 template <>
 struct FieldCodec<Color> {
     static const char* Name() { return "color"; }
-    static std::string Read(Color& v, const Json& j, LoadContext&);
+    static Result<void> Read(Color& v, const Json& j, LoadContext&);
 };
 /// Rotations are written as Euler angles in degrees.
 template <>
 struct FieldCodec<Quat> {
     static const char* Name() { return "euler"; }
-    static std::string Read(Quat& v, const Json& j, LoadContext& ctx) {
+    static Result<void> Read(Quat& v, const Json& j, LoadContext& ctx) {
         Vec3 e;
-        std::string err = ReadFloats<3>(&e.x, j);
-        if (err.empty()) v = QuatFromEuler(e);
-        return err;
+        Result<void> read = ReadFloats<3>(&e.x, j);
+        if (read) v = QuatFromEuler(e);
+        return read;
     }
 };
 /// Enums load from their integer value.
 template <typename E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static const char* Name() { return "enum"; }
-    static std::string Read(E& v, const Json& j, LoadContext&) {
+    static Result<void> Read(E& v, const Json& j, LoadContext&) {
         if (!j.is_number_integer() || !detail::FitsInt(j)) return detail::ReadError("an integer (enum value)", j);
         v = static_cast<E>(j.get<int>());
         return {};
@@ -221,13 +223,13 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
 template <typename V>
 struct FieldCodec<std::vector<V>> {
     static std::string Name() { return std::string("list of ") + FieldCodec<V>::Name(); }
-    static std::string Read(std::vector<V>& v, const Json& j, LoadContext& ctx) {
+    static Result<void> Read(std::vector<V>& v, const Json& j, LoadContext& ctx) {
         if (!j.is_array()) return detail::ReadError("a list", j);
         v.clear();
         v.resize(j.size());
         for (size_t i = 0; i < j.size(); ++i) {
-            std::string err = FieldCodec<V>::Read(v[i], j[i], ctx);
-            if (!err.empty()) return "[" + std::to_string(i) + "]: " + err;
+            Result<void> read = FieldCodec<V>::Read(v[i], j[i], ctx);
+            if (!read) return std::move(read).TakeError().In("[" + std::to_string(i) + "]");
         }
         return {};
     }
@@ -246,7 +248,7 @@ public:
     }
     struct Entry {
         std::string name;
-        std::function<std::string(S&, const Json&, LoadContext&)> read;
+        std::function<Result<void>(S&, const Json&, LoadContext&)> read;
     };
     std::vector<Entry> fields;
 };
@@ -254,7 +256,7 @@ public:
 template <typename S>
 struct FieldCodec<S, std::void_t<decltype(S::DescribeFields(std::declval<RecordBuilder<S>&>()))>> {
     static const char* Name() { return "record"; }
-    static std::string Read(S& v, const Json& j, LoadContext& ctx) {
+    static Result<void> Read(S& v, const Json& j, LoadContext& ctx) {
         static const RecordBuilder<S> builder = [] {
             RecordBuilder<S> b;
             S::DescribeFields(b);
@@ -266,10 +268,10 @@ struct FieldCodec<S, std::void_t<decltype(S::DescribeFields(std::declval<RecordB
             for (const auto& f : builder.fields) {
                 if (f.name != it.key()) continue;
                 found = true;
-                std::string err = f.read(v, it.value(), ctx);
-                if (!err.empty()) return it.key() + ": " + err;
+                Result<void> read = f.read(v, it.value(), ctx);
+                if (!read) return std::move(read).TakeError().In(it.key());
             }
-            if (!found) return "unknown field \"" + it.key() + "\"";
+            if (!found) return LoadError{.message = "unknown field \"" + it.key() + "\""};
         }
         return {};
     }
@@ -280,7 +282,7 @@ struct FieldCodec<S, std::void_t<decltype(S::DescribeFields(std::declval<RecordB
 template <>
 struct FieldCodec<Ref<SceneObject>> {
     static const char* Name() { return "object reference"; }
-    static std::string Read(Ref<SceneObject>& v, const Json& j, LoadContext& ctx) {
+    static Result<void> Read(Ref<SceneObject>& v, const Json& j, LoadContext& ctx) {
         if (j.is_null()) {
             v.Reset();
             return {};
@@ -298,7 +300,7 @@ struct FieldCodec<Ref<SceneObject>> {
 template <typename T>
 struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     static std::string Name() { return std::string("reference to ") + T::StaticType().name; }
-    static std::string Read(Ref<T>& v, const Json& j, LoadContext& ctx) {
+    static Result<void> Read(Ref<T>& v, const Json& j, LoadContext& ctx) {
         if (j.is_null()) {
             v.Reset();
             return {};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Context.h"
 #include "engine/input/InputSystem.h"
 
 namespace engine {
@@ -39,10 +40,7 @@ struct InputState {
     MouseButtonState buttons[Input::kMouseButtons];
 };
 
-InputState& State() {
-    static InputState s;
-    return s;
-}
+InputState& State() { return Context::Get().Part<InputState>(); }
 
 void EnsureSystem() {
     // Created outside frames only: adding a system while the loop walks its systems is not safe.

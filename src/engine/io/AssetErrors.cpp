@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "engine/core/Context.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -11,10 +12,7 @@ struct State {
     bool fatal = false;
     std::set<std::string, std::less<>> reported;
 };
-State& GetState() {
-    static State state;
-    return state;
-}
+State& GetState() { return Context::Get().Part<State>(); }
 }  // namespace
 
 void AssetErrors::Fatal(const std::string& message) {

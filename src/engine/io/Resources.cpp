@@ -1,84 +1,45 @@
 #include "engine/io/Resources.h"
 
 #include "SourceDir.h"
+#include "engine/core/Context.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/io/JsonResource.h"
+#include "engine/platform/Files.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace engine {
-namespace fs = std::filesystem;
 namespace {
-std::string g_root;
 struct Cached {
     bool ok = false;
     JsonResource resource;
     LoadError error;
 };
-std::map<std::string, Cached, std::less<>>& Cache() {
-    static std::map<std::string, Cached, std::less<>> cache;
-    return cache;
-}
+struct ResourceState {
+    std::string root;
+    std::map<std::string, Cached, std::less<>> cache;
+};
+std::map<std::string, Cached, std::less<>>& Cache() { return Context::Get().Part<ResourceState>().cache; }
+std::string& RootSlot() { return Context::Get().Part<ResourceState>().root; }
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-// Resolves each path component, falling back to a case-insensitive match within its folder.
-std::string ResolveCaseInsensitive(const fs::path& base, std::string_view relative) {
-    fs::path exact = base / std::string(relative);
-    std::error_code ec;
-    if (fs::is_regular_file(exact, ec)) return exact.string();
-    fs::path cur = base;
-    std::string_view rest = relative;
-    while (!rest.empty()) {
-        const size_t slash = rest.find('/');
-        const std::string part(rest.substr(0, slash));
-        fs::path next = cur / part;
-        if (!fs::exists(next, ec)) {
-            bool found = false;
-            if (fs::is_directory(cur, ec)) {
-                const std::string want = Lower(part);
-                for (const auto& entry : fs::directory_iterator(cur, ec)) {
-                    if (Lower(entry.path().filename().string()) == want) {
-                        next = entry.path();
-                        found = true;
-                        break;
-                    }
-                }
-            }
-            if (!found) return {};
-        }
-        cur = next;
-        if (slash == std::string_view::npos) break;
-        rest.remove_prefix(slash + 1);
-    }
-    return fs::is_regular_file(cur, ec) ? cur.string() : std::string();
-}
 }  // namespace
 
 void Resources::SetRoot(std::string assetsDir) {
-    g_root = std::move(assetsDir);
+    RootSlot() = std::move(assetsDir);
     ClearCache();
 }
 
 const std::string& Resources::Root() {
-    if (g_root.empty()) g_root = DefaultRoot();
-    return g_root;
+    std::string& root = RootSlot();
+    if (root.empty()) root = DefaultRoot();
+    return root;
 }
 
 std::string Resources::DefaultRoot() {
     if (const char* env = std::getenv("TIMBERHOLD_ASSETS"); env && *env) return env;
-    std::error_code ec;
-    if (fs::is_directory("assets/resources", ec)) return "assets";
+    if (Files::IsDirectory("assets/resources")) return "assets";
 #ifdef TIMBERHOLD_SOURCE_DIR
     return std::string(TIMBERHOLD_SOURCE_DIR) + "/assets";
 #else
@@ -90,19 +51,17 @@ std::string Resources::Find(std::string_view path, std::string_view extension) {
     std::string rel = "resources/";
     rel.append(path);
     rel.append(extension);
-    return ResolveCaseInsensitive(fs::path(Root()), rel);
+    return Files::FindIgnoringCase(Root(), rel);
 }
 
 std::string Resources::FindAsset(std::string_view relative) {
-    return ResolveCaseInsensitive(fs::path(Root()), relative);
+    return Files::FindIgnoringCase(Root(), relative);
 }
 
 Result<std::string> Resources::ReadFile(const std::string& fullPath) {
-    std::ifstream in(fullPath, std::ios::binary);
-    if (!in) return LoadError{.file = fullPath, .message = "cannot be read"};
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return std::move(ss).str();
+    std::string text;
+    if (!Files::ReadAll(fullPath, text)) return LoadError{.file = fullPath, .message = "cannot be read"};
+    return text;
 }
 
 void Resources::JsonErrorPlace(const std::string& text, std::size_t byte, std::size_t& line, std::size_t& column) {

@@ -14,20 +14,12 @@
 
 namespace engine {
 
-std::string LoadResult::Message() const {
-    std::string m;
-    for (size_t i = 0; i < errors.size(); ++i) {
-        if (i) m += "\n";
-        m += errors[i];
-    }
-    return m;
-}
-
 namespace {
 
 struct PendingRef {
     std::string path;
-    std::string where;  // "file: object path: Type.field"
+    std::string objectPath;
+    std::string field;  // "Type.field"
     std::function<bool(SceneObject*)> assign;
 };
 
@@ -35,28 +27,29 @@ struct PendingRef {
 class FileContext final : public LoadContext {
 public:
     /// `file` must outlive the context (it is the loader's own argument).
-    FileContext(const std::string& file, std::vector<std::string>& errors) : file_(file), errors_(errors) {}
-    FileContext(std::string&& file, std::vector<std::string>& errors) = delete;
+    FileContext(const std::string& file, LoadErrors& errors) : file_(file), errors_(errors) {}
+    FileContext(std::string&& file, LoadErrors& errors) = delete;
 
     void AddReference(const std::string& path, std::function<bool(SceneObject*)> assign) override {
-        refs_.push_back({path, Where(), std::move(assign)});
+        if (!whereObject_) {
+            refs_.push_back({path, {}, {}, std::move(assign)});
+            return;
+        }
+        refs_.push_back({path, *whereObject_, *whereType_ + "." + *whereField_, std::move(assign)});
     }
-    /// The field being loaded; its "file: object path: Type.field" is only spelled out when a
-    /// reference needs it, since instantiating a template loads many fields and few references.
+    /// The field being loaded; its object path and name are only copied when a reference needs
+    /// them, since instantiating a template loads many fields and few references.
     void SetWhere(const std::string& objectPath, const std::string& type, const std::string& field) {
         whereObject_ = &objectPath;
         whereType_ = &type;
         whereField_ = &field;
     }
     void ClearWhere() { whereObject_ = whereType_ = whereField_ = nullptr; }
-    std::string Where() const {
-        if (!whereObject_) return file_;
-        return file_ + ": " + *whereObject_ + ": " + *whereType_ + "." + *whereField_;
-    }
     const std::string& file() const { return file_; }
-    std::vector<std::string>& errors() { return errors_; }
-    void Error(const std::string& objectPath, const std::string& message) {
-        errors_.push_back(file_ + ": " + objectPath + ": " + message);
+    LoadErrors& errors() { return errors_; }
+    void Error(const std::string& objectPath, const std::string& message) { Error(objectPath, {}, message); }
+    void Error(const std::string& objectPath, std::string field, std::string message) {
+        errors_.push_back({.file = file_, .objectPath = objectPath, .field = std::move(field), .message = std::move(message)});
     }
 
     int colliders = 0, renderers = 0;
@@ -76,24 +69,28 @@ public:
             }
             SceneObject* found = Lookup(path);
             if (!found) {
-                errors_.push_back(r.where + ": broken reference \"" + r.path + "\": no such object");
+                Broken(r, "no such object");
                 continue;
             }
             if (!type.empty()) {
                 const TypeInfo* t = TypeRegistry::Get().Find(type);
                 if (!t || !found->GetComponent(*t)) {
-                    errors_.push_back(r.where + ": broken reference \"" + r.path + "\": no " + type + " there");
+                    Broken(r, "no " + type + " there");
                     continue;
                 }
             }
-            if (!r.assign(found))
-                errors_.push_back(r.where + ": broken reference \"" + r.path +
-                                  "\": the object has no component of the field's type");
+            if (!r.assign(found)) Broken(r, "the object has no component of the field's type");
         }
         refs_.clear();
     }
 
 private:
+    void Broken(PendingRef& r, const std::string& why) {
+        errors_.push_back({.file = file_,
+                           .objectPath = std::move(r.objectPath),
+                           .field = std::move(r.field),
+                           .message = "broken reference \"" + r.path + "\": " + why});
+    }
     SceneObject* Lookup(const std::string& path) const {
         if (templateRoot) {
             if (path.empty()) return templateRoot;
@@ -112,14 +109,14 @@ private:
     }
 
     const std::string& file_;
-    std::vector<std::string>& errors_;
+    LoadErrors& errors_;
     const std::string* whereObject_ = nullptr;
     const std::string* whereType_ = nullptr;
     const std::string* whereField_ = nullptr;
     std::vector<PendingRef> refs_;
 };
 
-std::string ValueError(const char* expected, const Json& j) { return detail::ReadError(expected, j); }
+std::string ValueError(const char* expected, const Json& j) { return detail::ReadError(expected, j).message; }
 
 bool ReadVec3(const Json& j, Vec3& out) {
     if (!j.is_array() || j.size() != 3) return false;
@@ -149,7 +146,7 @@ private:
 void Builder::ApplyHeader(const Json& doc, SceneObject& o, FileContext& ctx, const std::string& path) {
     if (auto it = doc.find("tag"); it != doc.end()) {
         if (it->is_string()) o.SetTag(it->get<std::string>());
-        else ctx.Error(path, "tag: " + ValueError("a string", *it));
+        else ctx.Error(path, "tag", ValueError("a string", *it));
     }
     if (auto it = doc.find("layer"); it != doc.end()) {
         if (it->is_number_integer() && it->get<int>() >= 0 && it->get<int>() < 32) {
@@ -157,36 +154,36 @@ void Builder::ApplyHeader(const Json& doc, SceneObject& o, FileContext& ctx, con
         } else if (it->is_string() && Layers::NameToLayer(it->get<std::string>()) >= 0) {
             o.SetLayer(Layers::NameToLayer(it->get<std::string>()));
         } else {
-            ctx.Error(path, "layer: " + ValueError("a layer number 0..31 or a layer name", *it));
+            ctx.Error(path, "layer", ValueError("a layer number 0..31 or a layer name", *it));
         }
     }
     if (auto it = doc.find("active"); it != doc.end()) {
         if (it->is_boolean()) o.SetActiveSilently(it->get<bool>());
-        else ctx.Error(path, "active: " + ValueError("a bool", *it));
+        else ctx.Error(path, "active", ValueError("a bool", *it));
     }
     if (auto it = doc.find("persistent"); it != doc.end()) {
         if (it->is_boolean()) o.SetPersistent(it->get<bool>());
-        else ctx.Error(path, "persistent: " + ValueError("a bool", *it));
+        else ctx.Error(path, "persistent", ValueError("a bool", *it));
     }
     if (auto it = doc.find("transform"); it != doc.end()) {
         if (!it->is_object()) {
-            ctx.Error(path, "transform: " + ValueError("an object", *it));
+            ctx.Error(path, "transform", ValueError("an object", *it));
         } else {
             Transform& t = o.transform();
             for (auto f = it->begin(); f != it->end(); ++f) {
                 Vec3 v;
                 if (f.key() == "position") {
                     if (ReadVec3(f.value(), v)) t.SetLocalPosition(v);
-                    else ctx.Error(path, "transform.position: " + ValueError("[x, y, z]", f.value()));
+                    else ctx.Error(path, "transform.position", ValueError("[x, y, z]", f.value()));
                 } else if (f.key() == "rotation") {
                     if (ReadVec3(f.value(), v)) t.SetLocalEulerAngles(v);
-                    else ctx.Error(path, "transform.rotation: " + ValueError("[x, y, z] degrees", f.value()));
+                    else ctx.Error(path, "transform.rotation", ValueError("[x, y, z] degrees", f.value()));
                 } else if (f.key() == "scale") {
                     if (f.value().is_number()) t.SetLocalScale(Vec3(f.value().get<float>()));
                     else if (ReadVec3(f.value(), v)) t.SetLocalScale(v);
-                    else ctx.Error(path, "transform.scale: " + ValueError("[x, y, z] or a number", f.value()));
+                    else ctx.Error(path, "transform.scale", ValueError("[x, y, z] or a number", f.value()));
                 } else {
-                    ctx.Error(path, "transform: unknown field \"" + f.key() + "\"");
+                    ctx.Error(path, "transform", "unknown field \"" + f.key() + "\"");
                 }
             }
         }
@@ -215,12 +212,12 @@ bool Builder::WithinLimits(const TypeInfo& type, FileContext& ctx, const std::st
 void Builder::ApplyComponents(const Json& list, SceneObject& o, FileContext& ctx, const std::string& path,
                               bool mergeIntoExisting) {
     if (!list.is_array()) {
-        ctx.Error(path, "components: " + ValueError("a list", list));
+        ctx.Error(path, "components", ValueError("a list", list));
         return;
     }
     for (const Json& cj : list) {
         if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
-            ctx.Error(path, "components: each entry needs \"type\": \"<ComponentName>\"");
+            ctx.Error(path, "components", "each entry needs \"type\": \"<ComponentName>\"");
             continue;
         }
         const std::string typeName = cj["type"].get<std::string>();
@@ -240,23 +237,22 @@ void Builder::ApplyComponents(const Json& list, SceneObject& o, FileContext& ctx
             if (f.key() == "type") continue;
             if (f.key() == "enabled") {
                 if (f.value().is_boolean()) c->SetEnabled(f.value().get<bool>());
-                else ctx.Error(path, typeName + ".enabled: " + ValueError("a bool", f.value()));
+                else ctx.Error(path, typeName + ".enabled", ValueError("a bool", f.value()));
                 continue;
             }
             const FieldInfo* field = type->FindField(f.key());
             if (!field) {
-                ctx.Error(path, typeName + ": unknown field \"" + f.key() + "\"");
+                ctx.Error(path, typeName, "unknown field \"" + f.key() + "\"");
                 continue;
             }
             ctx.SetWhere(path, typeName, f.key());
-            std::string err;
             try {
-                err = field->load(*c, f.value(), ctx);
+                if (Result<void> read = field->load(*c, f.value(), ctx); !read)
+                    ctx.errors().push_back(std::move(read).TakeError().At(ctx.file(), path, typeName + "." + f.key()));
             } catch (const std::exception& e) {
-                err = e.what();
+                ctx.Error(path, typeName + "." + f.key(), e.what());
             }
             ctx.ClearWhere();
-            if (!err.empty()) ctx.Error(path, typeName + "." + f.key() + ": " + err);
         }
     }
 }
@@ -268,7 +264,7 @@ SceneObject* Builder::Build(const Json& doc, Transform* parent, FileContext& ctx
         return nullptr;
     }
     if (!doc.is_object()) {
-        ctx.Error(parentPath.empty() ? "<root>" : parentPath, "object: " + ValueError("an object", doc));
+        ctx.Error(parentPath.empty() ? "<root>" : parentPath, "object", ValueError("an object", doc));
         return nullptr;
     }
     static const std::set<std::string> kKeys = {"name",       "tag",        "layer",    "active", "transform",
@@ -277,7 +273,7 @@ SceneObject* Builder::Build(const Json& doc, Transform* parent, FileContext& ctx
     std::string name = doc.contains("name") && doc["name"].is_string() ? doc["name"].get<std::string>() : "";
     if (auto it = doc.find("template"); it != doc.end()) {
         if (!it->is_string()) {
-            ctx.Error(parentPath.empty() ? name : parentPath + "/" + name, "template: " + ValueError("a resource path", *it));
+            ctx.Error(parentPath.empty() ? name : parentPath + "/" + name, "template", ValueError("a resource path", *it));
             return nullptr;
         }
         const std::string tpl = it->get<std::string>();
@@ -298,7 +294,7 @@ SceneObject* Builder::Build(const Json& doc, Transform* parent, FileContext& ctx
         ApplyHeader(doc, *o, ctx, path);
         if (auto c = doc.find("components"); c != doc.end()) ApplyComponents(*c, *o, ctx, path, true);
         if (auto ch = doc.find("children"); ch != doc.end()) {
-            if (!ch->is_array()) ctx.Error(path, "children: " + ValueError("a list", *ch));
+            if (!ch->is_array()) ctx.Error(path, "children", ValueError("a list", *ch));
             else
                 for (const Json& cd : *ch) Build(cd, &o->transform(), ctx, path, depth + 1);
         }
@@ -314,11 +310,11 @@ SceneObject* Builder::Build(const Json& doc, Transform* parent, FileContext& ctx
     o->SetActiveSilently(true);
     for (auto k = doc.begin(); k != doc.end(); ++k)
         if (!kKeys.count(k.key())) ctx.Error(path, "unknown field \"" + k.key() + "\"");
-    if (doc.contains("name") && !doc["name"].is_string()) ctx.Error(path, "name: " + ValueError("a string", doc["name"]));
+    if (doc.contains("name") && !doc["name"].is_string()) ctx.Error(path, "name", ValueError("a string", doc["name"]));
     ApplyHeader(doc, *o, ctx, path);
     if (auto c = doc.find("components"); c != doc.end()) ApplyComponents(*c, *o, ctx, path, false);
     if (auto ch = doc.find("children"); ch != doc.end()) {
-        if (!ch->is_array()) ctx.Error(path, "children: " + ValueError("a list", *ch));
+        if (!ch->is_array()) ctx.Error(path, "children", ValueError("a list", *ch));
         else
             for (const Json& cd : *ch) Build(cd, &o->transform(), ctx, path, depth + 1);
     }
@@ -357,67 +353,57 @@ void RunLoaded(SceneObject& o) {
     for (Transform* k : o.transform().children()) RunLoaded(k->gameObject());
 }
 
-LoadResult Finish(MainLoop& loop, FileContext& ctx, std::span<SceneObject* const> roots, std::span<const char> rootActive) {
+Result<void> Finish(MainLoop& loop, FileContext& ctx, std::span<SceneObject* const> roots,
+                    std::span<const char> rootActive) {
     ctx.Resolve();
-    LoadResult result;
-    result.errors = ctx.errors();
-    if (!result.ok()) {
+    if (!ctx.errors().empty()) {
         for (SceneObject* r : roots) loop.Destroy(r);
         // Inside a frame the rest of it may still use objects destroyed earlier: they go at its end.
         if (!loop.InFrame()) loop.FlushDestroyed();
-        return result;
+        return std::move(ctx.errors());
     }
     for (SceneObject* r : roots) RunLoaded(*r);
     Activate(loop, roots, rootActive);
-    return result;
+    return {};
+}
+
+/// Logs every problem of a load the game cannot go on without; the first one ends the run.
+void ReportFatal(const std::string& what, const LoadErrors& errors) {
+    AssetErrors::Fatal(what + " failed to load: " + errors.front().Text());
+    for (size_t i = 1; i < errors.size(); ++i) Log::Error("{}", errors[i].Text());
 }
 
 }  // namespace
 
 void SceneLoader::Install() {
     MainLoop::SetSceneLoader([](MainLoop& loop, const std::string& name) {
-        LoadResult r = LoadScene(loop, name);
-        if (!r.ok()) {
-            // A scene the game asked for and cannot have leaves nothing to play.
-            AssetErrors::Fatal("scene \"" + name + "\" failed to load: " + r.errors.front());
-            for (size_t i = 1; i < r.errors.size(); ++i) Log::Error("{}", r.errors[i]);
-            return false;
-        }
-        return true;
+        Result<void> r = LoadScene(loop, name);
+        // A scene the game asked for and cannot have leaves nothing to play.
+        if (!r) ReportFatal("scene \"" + name + "\"", r.errors());
+        return r.ok();
     });
 }
 
-LoadResult SceneLoader::LoadScene(MainLoop& loop, const std::string& name) {
-    LoadResult result;
+Result<void> SceneLoader::LoadScene(MainLoop& loop, const std::string& name) {
     const std::string file = Resources::FindAsset("scenes/" + name + ".json");
-    if (file.empty()) {
-        result.errors.push_back(Resources::Root() + "/scenes/" + name + ".json: scene not found");
-        return result;
-    }
-    const Result<std::string> text = Resources::ReadFile(file);
-    if (!text) {
-        result.errors.push_back(text.error().Text());
-        return result;
-    }
-    const Result<Json> doc = Resources::ParseJson(*text, file);
-    if (!doc) {
-        result.errors.push_back(doc.error().Text());
-        return result;
-    }
+    if (file.empty())
+        return LoadError{.file = Resources::Root() + "/scenes/" + name + ".json", .message = "scene not found"};
+    Result<std::string> text = Resources::ReadFile(file);
+    if (!text) return std::move(text).TakeErrors();
+    Result<Json> doc = Resources::ParseJson(*text, file);
+    if (!doc) return std::move(doc).TakeErrors();
     loop.SetSceneName(name);
     return LoadSceneJson(loop, *doc, file);
 }
 
-LoadResult SceneLoader::LoadSceneJson(MainLoop& loop, const Json& doc, const std::string& fileName) {
-    std::vector<std::string> errors;
+Result<void> SceneLoader::LoadSceneJson(MainLoop& loop, const Json& doc, const std::string& fileName) {
+    LoadErrors errors;
     FileContext ctx(fileName, errors);
-    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
-        LoadResult r;
-        r.errors.push_back(fileName + ": a scene is {\"objects\": [...]}");
-        return r;
-    }
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+        return LoadError{.file = fileName, .message = "a scene is {\"objects\": [...]}"};
     for (auto k = doc.begin(); k != doc.end(); ++k)
-        if (k.key() != "objects" && k.key() != "name") errors.push_back(fileName + ": unknown field \"" + k.key() + "\"");
+        if (k.key() != "objects" && k.key() != "name")
+            errors.push_back({.file = fileName, .message = "unknown field \"" + k.key() + "\""});
     Builder b(loop);
     std::vector<SceneObject*> roots;
     std::vector<char> rootActive;
@@ -441,19 +427,14 @@ struct Placement {
 
 /// Builds a copy of `object` under `parent`; a placement (world values) is applied before any hook
 /// runs, so OnCreate and OnEnable see where the copy stands.
-LoadResult InstantiatePlaced(const Json& object, const std::string& fileName, Transform* parent,
-                             const Placement* place, SceneObject*& out) {
-    out = nullptr;
+Result<SceneObject*> InstantiatePlaced(const Json& object, const std::string& fileName, Transform* parent,
+                                       const Placement* place) {
     MainLoop& loop = MainLoop::Current();
-    std::vector<std::string> errors;
+    LoadErrors errors;
     FileContext ctx(fileName, errors);
     Builder b(loop);
     SceneObject* o = b.Build(object, nullptr, ctx, "", 0);
-    if (!o) {
-        LoadResult r;
-        r.errors = errors;
-        return r;
-    }
+    if (!o) return errors;
     const bool active = o->activeSelf();
     o->SetActiveSilently(false);
     if (parent) o->transform().SetParent(parent, false);
@@ -464,34 +445,31 @@ LoadResult InstantiatePlaced(const Json& object, const std::string& fileName, Tr
     ctx.templateRoot = o;
     SceneObject* const roots[] = {o};
     const char rootActive[] = {active ? char{1} : char{0}};
-    LoadResult r = Finish(loop, ctx, roots, rootActive);
-    if (r.ok()) out = o;
-    return r;
+    Result<void> r = Finish(loop, ctx, roots, rootActive);
+    if (!r) return std::move(r).TakeErrors();
+    return o;
 }
 
 SceneObject* InstantiateResource(std::string_view templatePath, Transform* parent, const Placement* place) {
     const Result<const JsonResource&> doc = Resources::LoadJson(templatePath);
     // The game cannot go on without the objects it asks for: a broken template ends the run.
     if (!doc) {
-        AssetErrors::Fatal("template \"" + std::string(templatePath) + "\" failed to load: " + doc.error().Text());
+        ReportFatal("template \"" + std::string(templatePath) + "\"", doc.errors());
         return nullptr;
     }
-    SceneObject* out = nullptr;
     // The file as found when the template was first read: no look-up on disk for every copy.
-    LoadResult r = InstantiatePlaced(doc->json, doc->file, parent, place, out);
-    if (!r.ok()) {
-        AssetErrors::Fatal("template \"" + std::string(templatePath) + "\" failed to load: " + r.errors.front());
-        for (size_t i = 1; i < r.errors.size(); ++i) Log::Error("{}", r.errors[i]);
+    const Result<SceneObject*> r = InstantiatePlaced(doc->json, doc->file, parent, place);
+    if (!r) {
+        ReportFatal("template \"" + std::string(templatePath) + "\"", r.errors());
         return nullptr;
     }
-    return out;
+    return *r;
 }
 
 }  // namespace
 
-LoadResult SceneLoader::InstantiateJson(const Json& object, const std::string& fileName, Transform* parent,
-                                        SceneObject*& out) {
-    return InstantiatePlaced(object, fileName, parent, nullptr, out);
+Result<SceneObject*> SceneLoader::InstantiateJson(const Json& object, const std::string& fileName, Transform* parent) {
+    return InstantiatePlaced(object, fileName, parent, nullptr);
 }
 
 SceneObject* SceneLoader::Instantiate(std::string_view templatePath, Transform* parent) {
@@ -504,20 +482,16 @@ SceneObject* SceneLoader::Instantiate(std::string_view templatePath, const Vec3&
     return InstantiateResource(templatePath, parent, &place);
 }
 
-LoadResult SceneLoader::ValidateTemplate(std::string_view templatePath) {
-    const Result<const JsonResource&> doc = Resources::LoadJson(templatePath);
-    if (!doc) {
-        LoadResult r;
-        r.errors.push_back(doc.error().Text());
-        return r;
-    }
+Result<void> SceneLoader::ValidateTemplate(std::string_view templatePath) {
+    Result<const JsonResource&> doc = Resources::LoadJson(templatePath);
+    if (!doc) return std::move(doc).TakeErrors();
     MainLoop& loop = MainLoop::Current();
     SceneObject* holder = loop.CreateObject("validate", nullptr, false);
-    SceneObject* out = nullptr;
-    LoadResult r = InstantiateJson(doc->json, doc->file, &holder->transform(), out);
+    Result<SceneObject*> r = InstantiateJson(doc->json, doc->file, &holder->transform());
     loop.Destroy(holder);
     if (!loop.InFrame()) loop.FlushDestroyed();
-    return r;
+    if (!r) return std::move(r).TakeErrors();
+    return {};
 }
 
 }  // namespace engine

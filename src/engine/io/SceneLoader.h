@@ -16,15 +16,9 @@
 
 #include "engine/core/JsonFwd.h"
 #include "engine/core/MainLoop.h"
+#include "engine/core/Result.h"
 
 namespace engine {
-
-/// Outcome of a load: ok, or the list of problems, each naming file, object path and field.
-struct LoadResult {
-    std::vector<std::string> errors;
-    bool ok() const { return errors.empty(); }
-    std::string Message() const;
-};
 
 class SceneLoader {
 public:
@@ -35,18 +29,20 @@ public:
     /// Installs itself as the loop's scene loader (MainLoop::LoadScene goes through it).
     static void Install();
     /// Loads assets/scenes/<name>.json into the loop (objects created in file order, hooks as they activate).
-    static LoadResult LoadScene(MainLoop& loop, const std::string& name);
+    /// A scene with problems builds nothing; its errors list every one, each naming file, object path
+    /// and field.
+    static Result<void> LoadScene(MainLoop& loop, const std::string& name);
     /// Builds objects from an already parsed scene document (tests use it with inline JSON).
-    static LoadResult LoadSceneJson(MainLoop& loop, const Json& doc, const std::string& fileName);
-    /// Instantiates a template; on failure logs the problems once and returns nullptr.
+    static Result<void> LoadSceneJson(MainLoop& loop, const Json& doc, const std::string& fileName);
+    /// Instantiates a template for the game: a template that fails is fatal to the run (AssetErrors),
+    /// its problems are logged and nullptr comes back.
     static SceneObject* Instantiate(std::string_view templatePath, Transform* parent = nullptr);
     static SceneObject* Instantiate(std::string_view templatePath, const Vec3& position, const Quat& rotation,
                                     Transform* parent = nullptr);
-    /// Instantiates from an object document; `out` is the root or nullptr.
-    static LoadResult InstantiateJson(const Json& object, const std::string& fileName, Transform* parent,
-                                      SceneObject*& out);
+    /// Instantiates from an object document: the new root, or every problem (nothing is kept then).
+    static Result<SceneObject*> InstantiateJson(const Json& object, const std::string& fileName, Transform* parent);
     /// Checks a template without keeping anything (loads it under an inactive holder and destroys it).
-    static LoadResult ValidateTemplate(std::string_view templatePath);
+    static Result<void> ValidateTemplate(std::string_view templatePath);
 };
 
 /// Shorthand used by game code: instantiate a template by resource path.

@@ -1,8 +1,5 @@
 #include "engine/io/StoredSettings.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -13,10 +10,12 @@
 #include <iterator>
 #include <limits>
 
+#include "engine/core/Context.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/io/Resources.h"
 #include "engine/io/Storage.h"
+#include "engine/platform/Files.h"
 
 namespace engine {
 namespace {
@@ -65,37 +64,19 @@ void AppendValueText(std::string& out, const std::variant<int, float, std::strin
 }  // namespace
 
 StoredSettings& StoredSettings::Get() {
-    // Never destroyed, so the exit flush cannot meet a dead store whatever the order of static teardown.
-    static StoredSettings* instance = [] {
-        auto* store = new StoredSettings();
+    // The context is never destroyed, so the exit flush cannot meet a dead store.
+    static const bool flushAtExit = [] {
         std::atexit([] {
             StoredSettings& s = Get();
             if (s.dirty() && !s.path().empty()) s.Save();
         });
-        return store;
+        return true;
     }();
-    return *instance;
+    (void)flushAtExit;
+    return Context::Get().Part<StoredSettings>();
 }
 
-std::string StoredSettings::DefaultPath() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    // Relative values are to be ignored, as the XDG rules say.
-    if (xdg && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (home && home[0]) {
-            base = home;
-        } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
-            base = pw->pw_dir;
-        } else {
-            base = ".";
-        }
-        base += "/.local/share";
-    }
-    return base + "/timberhold/settings.json";
-}
+std::string StoredSettings::DefaultPath() { return Files::UserDataFolder() + "/timberhold/settings.json"; }
 
 StoredSettings::ReadResult StoredSettings::ReadInto(std::map<std::string, Value>& out,
                                                    std::map<std::string, std::string>& foreign) {

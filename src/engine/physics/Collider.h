@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "engine/core/Component.h"
+#include "engine/core/Context.h"
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -39,14 +40,13 @@ public:
     void OnDisable() override;
 
     /// Counts shape edits made through methods (SetRadius, SetMesh), so queries know to look again.
-    static void NoteShapeEdit() { ++shapeEdits_; }
-    static uint64_t shapeEdits() { return shapeEdits_; }
+    static void NoteShapeEdit() { ++Context::Get().shapeEdits; }
+    static uint64_t shapeEdits() { return Context::Get().shapeEdits; }
 
 private:
     friend struct physics_detail::Access;
     PhysicsWorld* world_ = nullptr;
     physics_detail::ColliderState* state_ = nullptr;
-    static inline uint64_t shapeEdits_ = 0;
 };
 
 }  // namespace engine

@@ -33,29 +33,28 @@ int LayerMask::NameToLayer(std::string_view name) { return Layers::NameToLayer(n
 const std::string& LayerMask::LayerToName(int layer) { return Layers::LayerToName(layer); }
 void LayerMask::SetLayerName(int layer, std::string name) { Layers::SetName(layer, std::move(name)); }
 
-std::string FieldCodec<LayerMask>::Read(LayerMask& v, const Json& j, LoadContext&) {
+Result<void> FieldCodec<LayerMask>::Read(LayerMask& v, const Json& j, LoadContext&) {
     if (j.is_number_integer()) {
         v.value = static_cast<uint32_t>(j.get<int64_t>());
         return {};
     }
-    auto layerOf = [](const Json& n, uint32_t& bit) -> std::string {
+    auto layerOf = [](const Json& n, uint32_t& bit) -> Result<void> {
         if (!n.is_string()) return detail::ReadError("a layer name", n);
         const int layer = Layers::NameToLayer(n.get<std::string>());
-        if (layer < 0) return "unknown layer \"" + n.get<std::string>() + "\"";
+        if (layer < 0) return LoadError{.message = "unknown layer \"" + n.get<std::string>() + "\""};
         bit = 1u << static_cast<unsigned>(layer);
         return {};
     };
     uint32_t m = 0, bit = 0;
     if (j.is_string()) {
-        std::string err = layerOf(j, bit);
-        if (!err.empty()) return err;
+        if (Result<void> read = layerOf(j, bit); !read) return read;
         v.value = bit;
         return {};
     }
     if (!j.is_array()) return detail::ReadError("a mask, a layer name or a list of layer names", j);
     for (size_t i = 0; i < j.size(); ++i) {
-        std::string err = layerOf(j[i], bit);
-        if (!err.empty()) return "[" + std::to_string(i) + "]: " + err;
+        if (Result<void> read = layerOf(j[i], bit); !read)
+            return std::move(read).TakeError().In("[" + std::to_string(i) + "]");
         m |= bit;
     }
     v.value = m;

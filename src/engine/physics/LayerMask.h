@@ -34,7 +34,7 @@ struct LayerMask {
 template <>
 struct FieldCodec<LayerMask> {
     static const char* Name() { return "layer mask"; }
-    static std::string Read(LayerMask& v, const Json& j, LoadContext& ctx);
+    static Result<void> Read(LayerMask& v, const Json& j, LoadContext& ctx);
 };
 
 }  // namespace engine

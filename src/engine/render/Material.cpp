@@ -98,11 +98,11 @@ std::shared_ptr<Material> Material::FromJson(const Json& j, const std::string& f
                 if (!std::isfinite(v.get<float>())) return fail("property \"" + key + "\": expected a number in the float range");
                 m->SetFloat(key, v.get<float>());
             } else if (number) {
-                return fail("property \"" + key + "\": " + detail::ReadError("a number", v));
+                return fail("property \"" + key + "\": " + detail::ReadError("a number", v).message);
             } else {
                 Color c;
-                std::string err = FieldCodec<Color>::Read(c, v, noRefs);
-                if (!err.empty()) return fail("property \"" + key + "\": " + err);
+                if (Result<void> read = FieldCodec<Color>::Read(c, v, noRefs); !read)
+                    return fail("property \"" + key + "\": " + read.error().Text());
                 m->SetColor(key, c);
             }
         } else if (key == "transparent" || key == "doubleSided" || key == "unlit") {
@@ -147,7 +147,7 @@ const std::shared_ptr<Material>& Material::Missing() {
     return missing;
 }
 
-std::string FieldCodec<std::shared_ptr<Material>>::Read(std::shared_ptr<Material>& v, const Json& j,
+Result<void> FieldCodec<std::shared_ptr<Material>>::Read(std::shared_ptr<Material>& v, const Json& j,
                                                          LoadContext&) {
     std::string error;
     if (j.is_null()) {
@@ -167,7 +167,8 @@ std::string FieldCodec<std::shared_ptr<Material>>::Read(std::shared_ptr<Material
     }
     if (j.is_object()) {
         v = Material::FromJson(j, "inline material", &error);
-        return v ? std::string() : error;
+        if (!v) return LoadError{.message = error};
+        return {};
     }
     return detail::ReadError("a material path or an object of properties", j);
 }

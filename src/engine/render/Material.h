@@ -67,7 +67,7 @@ private:
 template <>
 struct FieldCodec<std::shared_ptr<Material>> {
     static const char* Name() { return "material"; }
-    static std::string Read(std::shared_ptr<Material>& v, const Json& j, LoadContext&);
+    static Result<void> Read(std::shared_ptr<Material>& v, const Json& j, LoadContext&);
 };
 
 }  // namespace engine

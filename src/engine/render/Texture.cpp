@@ -43,7 +43,7 @@ std::vector<Color> Texture::GetPixels() const {
     return out;
 }
 
-std::shared_ptr<Texture> Texture::Decode(std::string_view bytes, const std::string& fileName, std::string* error) {
+Result<std::shared_ptr<Texture>> Texture::Decode(std::string_view bytes, const std::string& fileName) {
     int w = 0, h = 0, channels = 0;
     unsigned char* data = bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())
                               ? nullptr
@@ -51,8 +51,8 @@ std::shared_ptr<Texture> Texture::Decode(std::string_view bytes, const std::stri
                                                       static_cast<int>(bytes.size()), &w, &h, &channels, 4);
     if (!data) {
         const char* why = stbi_failure_reason();
-        if (error) *error = fileName + ": not a readable picture (" + (why ? why : "unknown format") + ")";
-        return nullptr;
+        return LoadError{.file = fileName,
+                         .message = std::string("not a readable picture (") + (why ? why : "unknown format") + ")"};
     }
     // Files store the top row first; the game counts rows from the bottom.
     const size_t row = static_cast<size_t>(w) * 4;
@@ -62,7 +62,7 @@ std::shared_ptr<Texture> Texture::Decode(std::string_view bytes, const std::stri
     return std::make_shared<Texture>(w, h, std::move(rgba));
 }
 
-std::shared_ptr<Texture> Texture::Load(std::string_view path, std::string* error) {
+Result<std::shared_ptr<Texture>> Texture::Load(std::string_view path) {
     auto& cache = Cache();
     if (auto it = cache.find(path); it != cache.end()) return it->second;
     std::string file;
@@ -70,34 +70,33 @@ std::shared_ptr<Texture> Texture::Load(std::string_view path, std::string* error
         file = Resources::Find(path, ext);
         if (!file.empty()) break;
     }
-    if (file.empty()) {
-        if (error)
-            *error = "no texture \"" + std::string(path) + "\" (.png or .jpg) under " + Resources::Root() + "/resources";
-        return nullptr;
-    }
-    const Result<std::string> bytes = Resources::ReadFile(file);
-    if (!bytes) {
-        if (error) *error = bytes.error().Text();
-        return nullptr;
-    }
-    std::shared_ptr<Texture> t = Decode(*bytes, file, error);
-    if (!t) return nullptr;
-    t->name_ = std::string(path);
-    cache.emplace(std::string(path), t);
+    if (file.empty())
+        return LoadError{.message = "no texture \"" + std::string(path) + "\" (.png or .jpg) under " +
+                                    Resources::Root() + "/resources"};
+    Result<std::string> bytes = Resources::ReadFile(file);
+    if (!bytes) return std::move(bytes).TakeErrors();
+    Result<std::shared_ptr<Texture>> t = Decode(*bytes, file);
+    if (!t) return t;
+    (*t)->name_ = std::string(path);
+    cache.emplace(std::string(path), *t);
     return t;
 }
 
 void Texture::ClearCache() { Cache().clear(); }
 
-std::string FieldCodec<std::shared_ptr<Texture>>::Read(std::shared_ptr<Texture>& v, const Json& j, LoadContext&) {
+Result<void> FieldCodec<std::shared_ptr<Texture>>::Read(std::shared_ptr<Texture>& v, const Json& j, LoadContext&) {
     if (j.is_null()) {
         v.reset();
         return {};
     }
     if (!j.is_string()) return detail::ReadError("a texture path", j);
-    std::string error;
-    v = Texture::Load(j.get<std::string>(), &error);
-    return v ? std::string() : error;
+    Result<std::shared_ptr<Texture>> t = Texture::Load(j.get<std::string>());
+    if (!t) {
+        v.reset();
+        return LoadError{.message = t.error().Text()};
+    }
+    v = std::move(*t);
+    return {};
 }
 
 }  // namespace engine

@@ -26,10 +26,10 @@ public:
     /// Every pixel row by row from the bottom row, left to right in each row.
     std::vector<Color> GetPixels() const;
 
-    /// Decodes PNG or JPEG bytes; null with `error` naming `fileName` when they are no picture.
-    static std::shared_ptr<Texture> Decode(std::string_view bytes, const std::string& fileName, std::string* error);
-    /// The texture of a resource path ("Masks/Level1"), cached; null with `error` when missing or broken.
-    static std::shared_ptr<Texture> Load(std::string_view path, std::string* error = nullptr);
+    /// Decodes PNG or JPEG bytes; the error names `fileName` when they are no picture.
+    static Result<std::shared_ptr<Texture>> Decode(std::string_view bytes, const std::string& fileName);
+    /// The texture of a resource path ("Masks/Level1"), cached once loaded.
+    static Result<std::shared_ptr<Texture>> Load(std::string_view path);
     static void ClearCache();
 
 private:
@@ -42,7 +42,7 @@ private:
 template <>
 struct FieldCodec<std::shared_ptr<Texture>> {
     static const char* Name() { return "texture"; }
-    static std::string Read(std::shared_ptr<Texture>& v, const Json& j, LoadContext&);
+    static Result<void> Read(std::shared_ptr<Texture>& v, const Json& j, LoadContext&);
 };
 
 }  // namespace engine

@@ -51,6 +51,7 @@ RoutineHandle Scheduler::Fill(size_t index, Routine::Handle routine, Ref<Compone
     e.handle = routine;
     e.owner = std::move(owner);
     e.object = object;
+    Link(index);
     e.id = nextId_++;
     e.waiter = {};
     e.alive = true;
@@ -61,6 +62,29 @@ RoutineHandle Scheduler::Fill(size_t index, Routine::Handle routine, Ref<Compone
     routine.promise().self = h;
     routine.promise().wait = WaitKind::None;
     return h;
+}
+
+void Scheduler::Link(size_t index) {
+    Entry& e = entries_[index];
+    if (!e.object) return;
+    const uint32_t slot = e.object->HandleSlot();
+    if (slot == 0) return;
+    if (slot >= objectHeads_.size()) objectHeads_.resize(slot + 1, kNone);
+    e.objectSlot = slot;
+    e.prevOfObject = kNone;
+    e.nextOfObject = objectHeads_[slot];
+    if (e.nextOfObject != kNone) entries_[e.nextOfObject].prevOfObject = static_cast<uint32_t>(index);
+    objectHeads_[slot] = static_cast<uint32_t>(index);
+}
+
+void Scheduler::Unlink(size_t index) {
+    Entry& e = entries_[index];
+    if (e.objectSlot == 0) return;
+    if (e.prevOfObject != kNone) entries_[e.prevOfObject].nextOfObject = e.nextOfObject;
+    else objectHeads_[e.objectSlot] = e.nextOfObject;
+    if (e.nextOfObject != kNone) entries_[e.nextOfObject].prevOfObject = e.prevOfObject;
+    e.objectSlot = 0;
+    e.prevOfObject = e.nextOfObject = kNone;
 }
 
 RoutineHandle Scheduler::Start(Component& owner, Routine routine, std::string_view name) {
@@ -129,6 +153,7 @@ void Scheduler::Kill(size_t index) {
     }
     e.alive = false;
     --alive_;
+    Unlink(index);
     Routine::Handle h = e.handle;
     e.handle = {};
     e.owner.Reset();
@@ -141,25 +166,34 @@ void Scheduler::Stop(RoutineHandle handle) {
     if (Find(handle)) Kill(handle.slot);
 }
 
-void Scheduler::StopNamed(const Component& owner, std::string_view name) {
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        Entry& e = entries_[i];
-        if (e.alive && e.owner.Get() == &owner && e.name == name) Kill(i);
+template <typename Match>
+void Scheduler::StopOfObject(const SceneObject& object, Match match) {
+    const uint32_t slot = object.HandleSlot();
+    if (slot == 0 || slot >= objectHeads_.size()) return;
+    // Gathered first: ending a routine runs its frame's destructors, which may stop others.
+    stopping_.clear();
+    for (uint32_t i = objectHeads_[slot]; i != kNone; i = entries_[i].nextOfObject) {
+        const Entry& e = entries_[i];
+        if (e.alive && e.object == &object && match(e)) stopping_.push_back(RoutineHandle{e.id, i});
     }
+    // Kill may start routines through destructors and so reuse this list: walk a moved-out copy.
+    std::vector<RoutineHandle> batch = std::move(stopping_);
+    for (const RoutineHandle& h : batch)
+        if (Find(h)) Kill(h.slot);
+    batch.clear();
+    stopping_ = std::move(batch);
+}
+
+void Scheduler::StopNamed(const Component& owner, std::string_view name) {
+    StopOfObject(owner.gameObject(), [&](const Entry& e) { return e.owner.Get() == &owner && e.name == name; });
 }
 
 void Scheduler::StopAllOf(const Component& owner) {
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        Entry& e = entries_[i];
-        if (e.alive && e.owner.Get() == &owner) Kill(i);
-    }
+    StopOfObject(owner.gameObject(), [&](const Entry& e) { return e.owner.Get() == &owner; });
 }
 
 void Scheduler::StopAllOfObject(const SceneObject& object) {
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        Entry& e = entries_[i];
-        if (e.alive && e.object == &object) Kill(i);
-    }
+    StopOfObject(object, [](const Entry&) { return true; });
 }
 
 bool Scheduler::IsRunning(RoutineHandle h) const {
@@ -220,6 +254,7 @@ void Scheduler::Clear() {
     }
     entries_.clear();
     free_.clear();
+    objectHeads_.clear();
 }
 
 }  // namespace engine

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,10 +34,15 @@ public:
     bool StartChild(Routine::Handle child, Routine::Handle parent);
 
 private:
+    static constexpr uint32_t kNone = UINT32_MAX;
     struct Entry {
         Routine::Handle handle{};
         Ref<Component> owner;
         const SceneObject* object = nullptr;
+        // The object's routines form a chain, so stopping them walks only theirs.
+        uint32_t objectSlot = 0;  // the object's handle slot while linked, 0 when not
+        uint32_t prevOfObject = kNone;
+        uint32_t nextOfObject = kNone;
         std::string name;
         uint64_t id = 0;
         RoutineHandle waiter;  // the parent awaiting this routine's end
@@ -55,7 +61,14 @@ private:
     const Entry* Find(RoutineHandle h) const;
     size_t Allocate();
     RoutineHandle Fill(size_t index, Routine::Handle routine, Ref<Component> owner, const SceneObject* object);
+    void Link(size_t index);
+    void Unlink(size_t index);
+    /// Stops the routines of `object` that `match` picks, walking only that object's chain.
+    template <typename Match>
+    void StopOfObject(const SceneObject& object, Match match);
     std::vector<Entry> entries_;
+    std::vector<uint32_t> objectHeads_;  // by object handle slot: first routine entry, or kNone
+    std::vector<RoutineHandle> stopping_;  // reused by StopOfObject
     std::vector<size_t> free_;
     uint64_t nextId_ = 1;
     size_t alive_ = 0;

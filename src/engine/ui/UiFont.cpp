@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iterator>
+
+#include "engine/platform/Files.h"
 
 namespace engine {
 
@@ -19,12 +20,12 @@ UiFont::~UiFont() = default;
 bool UiFont::Load(const std::string& path, std::string* error) {
     info_.reset();
     glyphs_.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    if (!Files::ReadAll(path, bytes)) {
         if (error) *error = path + ": cannot open the font file";
         return false;
     }
-    data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    data_.assign(bytes.begin(), bytes.end());
     auto info = std::make_unique<Info>();
     int offset = stbtt_GetFontOffsetForIndex(data_.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&info->font, data_.data(), offset)) {
@@ -40,12 +41,12 @@ bool UiFont::Load(const std::string& path, std::string* error) {
 bool UiFont::LoadFallback(const std::string& path, std::string* error) {
     fallback_.reset();
     glyphs_.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    if (!Files::ReadAll(path, bytes)) {
         if (error) *error = path + ": cannot open the font file";
         return false;
     }
-    fallbackData_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    fallbackData_.assign(bytes.begin(), bytes.end());
     auto info = std::make_unique<Info>();
     int offset = stbtt_GetFontOffsetForIndex(fallbackData_.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&info->font, fallbackData_.data(), offset)) {

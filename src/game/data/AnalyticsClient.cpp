@@ -2,11 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
-#include <fstream>
-
 #include "engine/core/Log.h"
+#include "engine/io/Storage.h"
 #include "engine/io/StoredSettings.h"
+#include "engine/platform/Files.h"
 
 namespace game {
 namespace {
@@ -20,8 +19,7 @@ nlohmann::ordered_json ParamsJson(const AnalyticsParams& params) {
 }  // namespace
 
 DesktopAnalyticsClient::DesktopAnalyticsClient(std::string path) : path_(std::move(path)) {
-    if (path_.empty())
-        path_ = (std::filesystem::path(engine::StoredSettings::DefaultPath()).parent_path() / "analytics.jsonl").string();
+    if (path_.empty()) path_ = engine::Files::Parent(engine::StoredSettings::DefaultPath()) + "/analytics.jsonl";
 }
 
 void DesktopAnalyticsClient::Init(std::function<void()> onInitComplete) {
@@ -53,15 +51,10 @@ void DesktopAnalyticsClient::LogPurchase(float amount, const std::string& curren
 }
 
 void DesktopAnalyticsClient::Append(const std::string& line) {
-    std::error_code ec;
-    const std::filesystem::path dir = std::filesystem::path(path_).parent_path();
-    if (!dir.empty()) std::filesystem::create_directories(dir, ec);
-    std::ofstream out(path_, std::ios::app);
-    if (!out) {
-        engine::Log::Warning("analytics event not written: cannot open {}", path_);
-        return;
-    }
-    out << line << '\n';
+    // Through the platform's storage: files on the desktop, the page's console in the browser.
+    std::string error;
+    if (!engine::Storage::Current().Append(path_, line + "\n", error))
+        engine::Log::Warning("analytics event not written: {}", error);
 }
 
 }  // namespace game

@@ -26,7 +26,8 @@ public:
     virtual void LogPurchase(float amount, const std::string& currency, const AnalyticsParams& params) = 0;
 };
 
-/// Desktop client: appends every event as one JSON line to a local file; never touches the network.
+/// Desktop client: appends every event as one JSON line through the platform's storage (a local file on
+/// the desktop); never touches the network.
 class DesktopAnalyticsClient final : public AnalyticsClient {
 public:
     /// "" writes next to the stored settings, as analytics.jsonl.

@@ -1,10 +1,9 @@
 #include "game/data/DataManager.h"
 
+#include "engine/core/Context.h"
+
 namespace game {
 
-DataManager& DataManager::GetInstance() {
-    static DataManager instance;
-    return instance;
-}
+DataManager& DataManager::GetInstance() { return engine::Context::Get().Part<DataManager>(); }
 
 }  // namespace game

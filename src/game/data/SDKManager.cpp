@@ -1,13 +1,14 @@
 #include "game/data/SDKManager.h"
 
+#include "engine/core/Context.h"
 #include "engine/core/Log.h"
 
 namespace game {
 namespace {
-std::unique_ptr<AnalyticsClient>& Slot() {
-    static std::unique_ptr<AnalyticsClient> client;
-    return client;
-}
+struct ClientSlot {
+    std::unique_ptr<AnalyticsClient> client;
+};
+std::unique_ptr<AnalyticsClient>& Slot() { return engine::Context::Get().Part<ClientSlot>().client; }
 }  // namespace
 
 AnalyticsClient& SDKManager::Client() {

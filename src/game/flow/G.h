@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Context.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "game/data/DataCenter.h"
@@ -40,8 +41,8 @@ struct G {
 
     static constexpr float FLY_COINS_DURATION = 0.5f;
 
-    /// The item store of the process; it survives scene loads.
-    static inline DataCenter dc;
+    /// The item store of the process, kept in the engine context; it survives scene loads.
+    static inline DataCenter& dc = engine::Context::Get().Part<DataCenter>();
 
     /// Short money text: 1.5K, 2.5M, 1.0B; up to 1000 (and negatives) as plain integers.
     static std::string FormatNum(int num);

@@ -8,6 +8,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "game/flow/GameManager.h"
 #include "game/hud/EnermySpawnerUI.h"
 #include "game/hud/PlayUI.h"
@@ -42,6 +43,7 @@ void MonsterIndicator::InitIndicator() {
     EnermySpawnerUI* ui = hud ? hud->SpawnerUI.Get() : nullptr;
     engine::SceneObject* widget = ui ? ui->CurPosUI() : nullptr;
     enemyPos = widget;
+    hud_ = hud;
     if (!widget) return;
     engine::Transform& t = widget->transform();
     if (engine::Transform* fill = t.GetChild(0)) showTime = fill->gameObject().GetComponent<engine::Image>();
@@ -81,8 +83,20 @@ void MonsterIndicator::OnFrame() {
     UpdateIndicator();
 }
 
-void MonsterIndicator::Place(engine::Vec3 p) {
-    if (engine::SceneObject* w = enemyPos.Get()) w->transform().SetPosition(engine::Vec3(p.x, p.y, 0));
+void MonsterIndicator::Place(engine::Vec3 p, bool onSpot) {
+    engine::SceneObject* w = enemyPos.Get();
+    if (!w) return;
+    w->transform().SetPosition(engine::Vec3(p.x, p.y, 0));
+    // Near the top the frame runs under the counters and bars; the ring goes below them instead.
+    PlayUI* hud = hud_.Get();
+    engine::RectTransform* r = w->GetComponent<engine::RectTransform>();
+    if (!hud || !r) return;
+    // A spawner hidden under the counters: the arrow points up at it rather than down at grass, and
+    // the ring goes far enough down for the arrow too.
+    if (hud->KeepClearOf(*r) > 0 && onSpot) {
+        UILookAt(lockTarget.Get(), engine::Vec3(0, 1, 0), engine::Vec3(0, 1, 0));
+        hud->KeepClearOf(*r);
+    }
 }
 
 void MonsterIndicator::UpdateIndicator() {
@@ -91,8 +105,8 @@ void MonsterIndicator::UpdateIndicator() {
     BPoint = cam->WorldToScreenPoint(transform().position() + engine::Vec3(0, 3, 0));
     const float W = static_cast<float>(engine::Screen::width), H = static_cast<float>(engine::Screen::height);
     if (IsOnScreen(BPoint, W, H)) {
-        Place(BPoint);
         if (engine::SceneObject* arrow = lockTarget.Get()) arrow->transform().SetEulerAngles(engine::Vec3(0, 0, 180));
+        Place(BPoint, true);
         return;
     }
     UILookAt(lockTarget.Get(), BPoint - APoint, engine::Vec3(0, 1, 0));
@@ -122,7 +136,7 @@ void MonsterIndicator::UILookAt(engine::SceneObject* ctrlObj, engine::Vec3 dir, 
 void MonsterIndicator::OnLinearAlgebra(engine::Vec3 pos1, engine::Vec3 pos2) {
     const engine::Vec2 p1(pos1.x, pos1.y), p2(pos2.x, pos2.y);
     if (GetPoint(p1, p2, la, lb) || GetPoint(p1, p2, ra, rb) || GetPoint(p1, p2, lb, rb) || GetPoint(p1, p2, la, ra))
-        Place(target);
+        Place(target, false);
 }
 
 bool MonsterIndicator::GetPoint(engine::Vec2 p1, engine::Vec2 p2, engine::Vec2 p3, engine::Vec2 p4) {

@@ -5,10 +5,13 @@
 
 namespace engine {
 class Image;
+class RectTransform;
 class SceneObject;
 }  // namespace engine
 
 namespace game {
+
+class PlayUI;
 
 /// On an enemy spawner: a HUD widget marking where its next group comes from and how much of the
 /// wait is left, on the spot when it is on screen, at an inset screen frame pointing at it otherwise.
@@ -54,8 +57,10 @@ public:
     bool GetOnLine(engine::Vec2 pos1, engine::Vec2 pos2, engine::Vec2 pos3) const;
 
 private:
-    void Place(engine::Vec3 screenPoint);
+    /// `onSpot`: the spawner itself is on screen and the widget marks it.
+    void Place(engine::Vec3 screenPoint, bool onSpot);
     float width_ = 0, height_ = 0;
+    engine::Ref<PlayUI> hud_;
 };
 
 }  // namespace game

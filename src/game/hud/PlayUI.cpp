@@ -1,11 +1,16 @@
 #include "game/hud/PlayUI.h"
 
+#include <algorithm>
+
 #include "engine/anim/Animator.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/data/AudioManager.h"
 #include "game/data/Haptics.h"
@@ -37,6 +42,7 @@ ENGINE_REGISTER_COMPONENT(PlayUI) {
     b.Field("stoneText", &PlayUI::stoneText);
     b.Field("woodanimator", &PlayUI::woodanimator);
     b.Field("stoneanimator", &PlayUI::stoneanimator);
+    b.Field("keepClear", &PlayUI::keepClear);
     b.Method("ShowRageTargeFx", &PlayUI::ShowRageTargeFx);
     b.Method("HideTip", &PlayUI::HideTip);
     b.Method("ShowNextButton", &PlayUI::ShowNextButton);
@@ -51,6 +57,87 @@ void Tap() {
     if (AudioManager::instance) AudioManager::instance->Tap();
 }
 }  // namespace
+
+namespace {
+/// Screen bounds of the corners of `r`.
+engine::UiRect Bounds(const engine::RectTransform& r) {
+    engine::Vec3 c[4];
+    r.GetWorldCorners(c);
+    float x0 = c[0].x, y0 = c[0].y, x1 = c[0].x, y1 = c[0].y;
+    for (const engine::Vec3& p : c) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+engine::UiRect Union(const engine::UiRect& a, const engine::UiRect& b) {
+    const float x0 = std::min(a.xMin(), b.xMin()), y0 = std::min(a.yMin(), b.yMin());
+    return {x0, y0, std::max(a.xMax(), b.xMax()) - x0, std::max(a.yMax(), b.yMax()) - y0};
+}
+
+/// A hidden bar is not laid out by the UI: place it and its parents for this screen first.
+engine::UiRect LaidOut(engine::RectTransform& r) {
+    engine::RectTransform* chain[8];
+    int n = 0;
+    for (engine::RectTransform* p = &r; p && n < 8; p = p->parentRect()) chain[n++] = p;
+    while (n > 0) chain[--n]->anchoredPosition();
+    return Bounds(r);
+}
+
+/// What `marker` draws: its own rect and every shown graphic under it (a ring's arrow sticks out).
+void DrawnBounds(const engine::Transform& t, engine::UiRect& out) {
+    for (const engine::Transform* c : t.children()) {
+        const engine::SceneObject& o = c->gameObject();
+        if (!o.activeSelf()) continue;
+        if (const auto* r = o.GetComponent<engine::RectTransform>(); r && o.GetComponent<engine::Graphic>())
+            out = Union(out, Bounds(*r));
+        DrawnBounds(*c, out);
+    }
+}
+
+bool Overlap(const engine::UiRect& a, const engine::UiRect& b) {
+    return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
+}
+}  // namespace
+
+void PlayUI::KeepClearRects(std::vector<engine::UiRect>& out) const {
+    out.clear();
+    for (const auto& ref : keepClear)
+        if (engine::RectTransform* r = ref.Get()) out.push_back(LaidOut(*r));
+}
+
+float PlayUI::KeepClearOf(engine::RectTransform& marker) const {
+    const engine::Canvas* canvas = GetComponent<engine::Canvas>();
+    // A few canvas units of air, so a pointer does not sit flush against a counter.
+    const float gap = 6.0f * (canvas ? canvas->scaleFactor() : 1.0f);
+    engine::UiRect drawn = Bounds(marker);
+    DrawnBounds(marker.transform(), drawn);
+    float drop = 0;
+    // Each pass clears one rectangle by moving down, so it ends within as many passes as there are.
+    for (size_t pass = 0; pass <= keepClear.size(); ++pass) {
+        bool moved = false;
+        for (const auto& ref : keepClear) {
+            engine::RectTransform* r = ref.Get();
+            if (!r) continue;
+            const engine::UiRect block = LaidOut(*r);
+            const engine::UiRect padded{block.x - gap, block.y - gap, block.width + 2 * gap, block.height + 2 * gap};
+            engine::UiRect at = drawn;
+            at.y -= drop;
+            if (!Overlap(at, padded)) continue;
+            drop += at.yMax() - padded.yMin();
+            moved = true;
+        }
+        if (!moved) break;
+    }
+    if (drop <= 0) return 0;
+    engine::Transform& t = marker.transform();
+    const engine::Vec3 p = t.position();
+    t.SetPosition(engine::Vec3(p.x, p.y - drop, p.z));
+    return drop;
+}
 
 void PlayUI::SetActive(const engine::Ref<engine::SceneObject>& o, bool active) {
     if (o) o->SetActive(active);

@@ -1,13 +1,16 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/ui/UiTypes.h"
 
 namespace engine {
 class Animator;
 class Button;
 class Image;
+class RectTransform;
 class SceneObject;
 class Text;
 class Transform;
@@ -43,6 +46,15 @@ public:
     engine::Ref<engine::Animator> stoneanimator;
     /// Points at the level's ship with its distance; hidden until a ship takes it.
     engine::Ref<ScreenEdgeTips> shipTip;
+    /// Counters and bars that pointers and tips stay off, shown right now or not: a bar that comes and
+    /// goes must not make a pointer jump.
+    std::vector<engine::Ref<engine::RectTransform>> keepClear;
+
+    /// The screen rectangles of `keepClear`, laid out for the current screen.
+    void KeepClearRects(std::vector<engine::UiRect>& out) const;
+    /// Moves `marker` (with everything it draws) straight down until it covers none of them; the
+    /// counters all hang from the top edge, so down is always free. Returns how far it moved, in pixels.
+    float KeepClearOf(engine::RectTransform& marker) const;
 
     /// Money (short form) and "Level " + curLevel.
     void UpdateUI(int curLevel);

@@ -14,6 +14,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectTransformUtility.h"
 #include "engine/ui/Text.h"
+#include "game/hud/PlayUI.h"
 
 namespace game {
 
@@ -35,6 +36,7 @@ void ScreenEdgeTips::OnStart() {
     const engine::Vec2 bl(h, h), tl(h, H - h), tr(W - h, H - h), br(W - h, h);
     screenLines = {Line2D(bl, tl), Line2D(tl, tr), Line2D(tr, br), Line2D(br, bl)};
     mainCamera = engine::Camera::main();
+    hud_ = GetComponentInParent<PlayUI>();
 }
 
 bool ScreenEdgeTips::PointIsInScreen(engine::Vec2 pos) const {
@@ -65,6 +67,7 @@ void ScreenEdgeTips::PlaceAt(engine::Vec2 screenPoint, engine::Vec2 offset) {
     if (!engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*container, screenPoint, uicamera.Get(), local))
         return;
     self->SetAnchoredPosition(local + offset);
+    if (PlayUI* hud = hud_.Get()) hud->KeepClearOf(*self);
 }
 
 void ScreenEdgeTips::SetShown(bool shown) {

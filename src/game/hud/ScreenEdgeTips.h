@@ -16,6 +16,8 @@ class Text;
 
 namespace game {
 
+class PlayUI;
+
 /// A HUD tip with a distance label where the segment from one object to another leaves an inset
 /// screen frame.
 class ScreenEdgeTips final : public engine::Component {
@@ -48,6 +50,7 @@ public:
 private:
     void PlaceAt(engine::Vec2 screenPoint, engine::Vec2 offset);
     void SetShown(bool shown);
+    engine::Ref<PlayUI> hud_;
 };
 
 }  // namespace game

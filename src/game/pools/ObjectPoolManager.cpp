@@ -1,13 +1,11 @@
 #include "game/pools/ObjectPoolManager.h"
 
+#include "engine/core/Context.h"
 #include "engine/core/MainLoop.h"
 
 namespace game {
 
-ObjectPoolManager& ObjectPoolManager::instance() {
-    static ObjectPoolManager manager;
-    return manager;
-}
+ObjectPoolManager& ObjectPoolManager::instance() { return engine::Context::Get().Part<ObjectPoolManager>(); }
 
 engine::Transform* ObjectPoolManager::Root() {
     // The root belongs to the scene; a reload destroys it and the next new pool makes another.

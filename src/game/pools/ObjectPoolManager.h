@@ -17,8 +17,10 @@ namespace game {
 /// Finds pools by name for the whole process; the pools survive scene loads, their objects do not.
 class ObjectPoolManager {
 public:
-    /// Created on first use.
+    /// The process's manager, kept in the engine context (made on first use, emptied by its reset).
     static ObjectPoolManager& instance();
+    /// Use instance(); public so the context can make and reset it.
+    ObjectPoolManager() = default;
 
     std::map<std::string, std::unique_ptr<ObjectPool>> namePoolDict;
     /// The scene object "ObjcetPoolManager" under which each pool has its own object.
@@ -45,7 +47,6 @@ public:
     void Destroy();
 
 private:
-    ObjectPoolManager() = default;
     engine::Transform* Root();
     engine::Transform* CreatePoolObject(const std::string& poolName);
 };

@@ -101,7 +101,7 @@ TEST(LevelContent, EveryTemplateOfTheLevelFoldersLoadsCleanly) {
     const auto templates = TemplatesUnder({"Items", "Rocks", "Player", "Effects", "Levels", "Beasts", "Ship"});
     ASSERT_GT(templates.size(), 20u) << "the level's folders were not found under " << Resources::Root();
     for (const std::string& t : templates) {
-        const LoadResult r = SceneLoader::ValidateTemplate(t);
+        const Result<void> r = SceneLoader::ValidateTemplate(t);
         EXPECT_TRUE(r.ok()) << t << ":\n" << r.Message();
     }
 }
@@ -128,7 +128,7 @@ TEST(LevelContent, TemplatePathsNamedByTheCharacterAndThePoolsExist) {
         }
     }
     for (const std::string& t : named) {
-        const LoadResult r = SceneLoader::ValidateTemplate(t);
+        const Result<void> r = SceneLoader::ValidateTemplate(t);
         EXPECT_TRUE(r.ok()) << t << ":\n" << r.Message();
     }
 }
@@ -518,7 +518,7 @@ TEST(LevelContent, ThePlaySceneGivesTheFirstLevelAPathGraphThatSeesItsObstacles)
     std::ifstream in(fs::path(Resources::Root()) / "scenes" / "PlayScene.json");
     std::stringstream text;
     text << in.rdbuf();
-    const LoadResult r = world.LoadJson(text.str(), "PlayScene.json");
+    const Result<void> r = world.LoadJson(text.str(), "PlayScene.json");
     ASSERT_TRUE(r.ok()) << r.Message();
     GameScene* gs = GameScene::instance.Get();
     ASSERT_NE(gs, nullptr);

@@ -39,7 +39,7 @@ Counts PlayAndCompare(const std::string& script, double seconds) {
         MainLoop loop;
         Random::InitState(1);
         SceneLoader::Install();
-        LoadResult r = SceneLoader::LoadScene(loop, "PlayScene");
+        Result<void> r = SceneLoader::LoadScene(loop, "PlayScene");
         EXPECT_TRUE(r.ok()) << r.Message();
         if (!r.ok()) return c;
         std::vector<app::ScriptAction> actions;

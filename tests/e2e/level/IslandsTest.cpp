@@ -397,7 +397,7 @@ SceneCost PlayFirstFrames(int level, int keepOnly) {
                 }
     }
     TestWorld world;
-    const LoadResult r = world.LoadJson(scene.dump(), "PlayScene.json");
+    const Result<void> r = world.LoadJson(scene.dump(), "PlayScene.json");
     EXPECT_TRUE(r.ok()) << r.Message();
     if (!r.ok()) return cost;
     world.Frames(10);

@@ -17,10 +17,9 @@ using namespace engine;
 namespace {
 
 AudioClipPtr Clip(const char* name, float seconds) {
-    std::string error;
-    AudioClipPtr c = AudioClip::Decode(test::SilenceWav(seconds), name, error);
-    EXPECT_TRUE(c) << error;
-    return c;
+    Result<AudioClipPtr> c = AudioClip::Decode(test::SilenceWav(seconds), name);
+    EXPECT_TRUE(c) << c.Message();
+    return c ? *c : nullptr;
 }
 
 class AudioSourceTest : public ::testing::Test {

@@ -52,9 +52,9 @@ TEST(WavReaderTest, DecodesEverySampleFormatToSixteenBits) {
     cases.push_back({"extensible after an odd-sized chunk", ext, {5}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PcmData pcm;
-        std::string error;
-        ASSERT_TRUE(WavReader::Read(MakeWav(c.wav), "t.wav", pcm, error)) << error;
+        const Result<PcmData> read = WavReader::Read(MakeWav(c.wav), "t.wav");
+        ASSERT_TRUE(read) << read.Message();
+        const PcmData& pcm = *read;
         EXPECT_EQ(pcm.channels, c.wav.channels);
         EXPECT_EQ(pcm.sampleRate, 22050);
         EXPECT_EQ(pcm.samples, c.expected);
@@ -90,9 +90,9 @@ TEST(WavReaderTest, ProblemsNameTheFileTheOffsetAndTheField) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PcmData pcm;
-        std::string error;
-        EXPECT_FALSE(WavReader::Read(c.bytes, "s.wav", pcm, error));
+        const Result<PcmData> read = WavReader::Read(c.bytes, "s.wav");
+        EXPECT_FALSE(read);
+        const std::string error = read.Message();
         EXPECT_EQ(error.substr(0, c.expected.size()), c.expected) << error;
     }
 }
@@ -100,20 +100,22 @@ TEST(WavReaderTest, ProblemsNameTheFileTheOffsetAndTheField) {
 TEST(AudioClipTest, LoadsShippedSoundsByResourcePathAndReportsMissingOnes) {
     Resources::SetRoot(Resources::DefaultRoot());
     AudioClip::ClearCache();
-    std::string error;
-    AudioClipPtr tap = AudioClip::Load("Sounds/tap", &error);
-    ASSERT_TRUE(tap) << error;
+    const Result<AudioClipPtr> loaded = AudioClip::Load("Sounds/tap");
+    ASSERT_TRUE(loaded) << loaded.Message();
+    const AudioClipPtr& tap = *loaded;
     EXPECT_EQ(tap->name(), "Sounds/tap");
     EXPECT_GT(tap->length(), 0.01f);
     EXPECT_LT(tap->length(), 2.0f);
-    EXPECT_EQ(AudioClip::Load("Sounds/tap"), tap);  // cached
+    EXPECT_EQ(*AudioClip::Load("Sounds/tap"), tap);  // cached
 
-    EXPECT_FALSE(AudioClip::Load("Sounds/none", &error));
-    EXPECT_NE(error.find("Sounds/none"), std::string::npos);
+    const Result<AudioClipPtr> none = AudioClip::Load("Sounds/none");
+    EXPECT_FALSE(none);
+    EXPECT_NE(none.Message().find("Sounds/none"), std::string::npos);
 
     // The extension picks the decoder: what is not Ogg Vorbis is reported as such.
-    EXPECT_FALSE(AudioClip::Decode("definitely not vorbis", "bad.ogg", error));
-    EXPECT_EQ(error, "bad.ogg: not a readable Ogg Vorbis stream");
+    const Result<AudioClipPtr> notVorbis = AudioClip::Decode("definitely not vorbis", "bad.ogg");
+    EXPECT_FALSE(notVorbis);
+    EXPECT_EQ(notVorbis.Message(), "bad.ogg: not a readable Ogg Vorbis stream");
 }
 
 }  // namespace

@@ -76,17 +76,16 @@ public:
         if (!victim) return;
         MainLoop::Current().Destroy(victim);
         victim = nullptr;
-        SceneObject* out = nullptr;
         loaded = SceneLoader::InstantiateJson(Json::parse(R"({"components": [{"type": "NoSuchThing"}]})"),
-                                              "bad.json", nullptr, out)
+                                              "bad.json", nullptr)
                      .ok();
     }
 };
 ENGINE_REGISTER_COMPONENT(Spoiler) {}
 
-bool Contains(const LoadResult& r, const std::string& part) {
-    for (const auto& e : r.errors)
-        if (e.find(part) != std::string::npos) return true;
+bool Contains(const Result<void>& r, const std::string& part) {
+    for (const LoadError& e : r.errors())
+        if (e.Text().find(part) != std::string::npos) return true;
     return false;
 }
 
@@ -95,7 +94,7 @@ bool Contains(const LoadResult& r, const std::string& part) {
 TEST(Loader, SceneObjectsFieldsAndReferences) {
     test::TestWorld w;
     test::HookLog().clear();
-    LoadResult r = w.LoadJson(R"({"objects": [
+    Result<void> r = w.LoadJson(R"({"objects": [
       {"name": "a", "tag": "Player", "layer": "Player", "transform": {"position": [1, 2, 3], "rotation": [0, 90, 0], "scale": 2},
        "components": [{"type": "Linker", "count": 3, "speed": 1.5, "offset": [0, 1, 0], "tint": "#ff000080",
                        "list": [1, 2], "target": "@b", "point": "@b/c", "recorder": "@b/c#Recorder"},
@@ -146,7 +145,7 @@ TEST(Loader, ErrorsNameFileObjectPathAndField) {
          "scene.json: x: Linker.speed: expected a number in the float range"},
     };
     for (const Case& c : cases) {
-        LoadResult r = w.LoadJson(c.json, "scene.json");
+        Result<void> r = w.LoadJson(c.json, "scene.json");
         EXPECT_FALSE(r.ok()) << c.json;
         EXPECT_TRUE(Contains(r, c.expected)) << r.Message() << "\nwanted: " << c.expected;
     }
@@ -154,19 +153,44 @@ TEST(Loader, ErrorsNameFileObjectPathAndField) {
     EXPECT_EQ(w.loop().Find("x"), nullptr);  // a failed load leaves nothing behind
 }
 
+TEST(Loader, ErrorsKeepFileObjectPathAndFieldApart) {
+    test::TestWorld w;
+    const Result<void> r = w.LoadJson(R"({"objects":[{"name":"x","children":[{"name":"y",
+        "components":[{"type":"Linker","list":[1,"two"],"target":"@gone"}]}]}]})",
+                                      "scene.json");
+    ASSERT_EQ(r.errors().size(), 2u) << r.Message();
+    const LoadError& list = r.errors()[0];
+    EXPECT_EQ(list.file, "scene.json");
+    EXPECT_EQ(list.objectPath, "x/y");
+    EXPECT_EQ(list.field, "Linker.list: [1]");
+    EXPECT_EQ(list.message, "expected an integer, got \"two\"");
+    const LoadError& ref = r.errors()[1];
+    EXPECT_EQ(ref.objectPath, "x/y");
+    EXPECT_EQ(ref.field, "Linker.target");
+    EXPECT_EQ(ref.Text(), "scene.json: x/y: Linker.target: broken reference \"@gone\": no such object");
+
+    AssetsDir assets;
+    assets.Write("scenes/Broken.json", "{\n  \"objects\": [,]\n}\n");
+    const Result<void> parsed = SceneLoader::LoadScene(w.loop(), "Broken");
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.error().file, assets.Path("scenes/Broken.json"));
+    EXPECT_EQ(parsed.error().line, 2);
+    EXPECT_EQ(parsed.error().column, 15);
+}
+
 TEST(Loader, MalformedJsonNamesFileLineAndColumn) {
     AssetsDir assets;
     assets.Write("scenes/Broken.json", "{\n  \"objects\": [\n    {\"name\": \"a\",, }\n  ]\n}\n");
     test::TestWorld w;
-    LoadResult r = SceneLoader::LoadScene(w.loop(), "Broken");
+    Result<void> r = SceneLoader::LoadScene(w.loop(), "Broken");
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(Contains(r, assets.Path("scenes/Broken.json") + ":3:18: malformed JSON")) << r.Message();
     // The parser's reason survives, also when it quotes what it last read after a colon of its own.
     assets.Write("scenes/Literal.json", "{\"objects\": [nope]}");
-    LoadResult literal = SceneLoader::LoadScene(w.loop(), "Literal");
+    Result<void> literal = SceneLoader::LoadScene(w.loop(), "Literal");
     EXPECT_TRUE(Contains(literal, ":1:15: malformed JSON: syntax error while parsing value - invalid literal; last read"))
         << literal.Message();
-    LoadResult missing = SceneLoader::LoadScene(w.loop(), "Nope");
+    Result<void> missing = SceneLoader::LoadScene(w.loop(), "Nope");
     EXPECT_TRUE(Contains(missing, "Nope.json: scene not found")) << missing.Message();
 }
 

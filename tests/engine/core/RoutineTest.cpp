@@ -237,3 +237,43 @@ TEST(Routines, StoppedTimeHoldsScaledWaitsAndDelayedCallsButNotUnscaledWaits) {
     EXPECT_EQ(r->calls, 1);
     Time::timeScale = 1;
 }
+
+TEST(Routines, StoppingOneObjectOrComponentLeavesEveryOtherRoutineRunning) {
+    test::TestWorld w;
+    SceneObject* a = w.Create("a");
+    SceneObject* b = w.Create("b");
+    Runner* a1 = a->AddComponent<Runner>();
+    Runner* a2 = a->AddComponent<Runner>();
+    Runner* b1 = b->AddComponent<Runner>();
+    // Interleaved starts, and a parent awaiting a child, so each object's routines sit apart in the list.
+    for (int i = 0; i < 3; ++i) {
+        a1->StartRoutine(a1->Forever());
+        b1->StartRoutine(b1->Forever());
+        a2->StartRoutine(a2->Forever(), "Spin");
+    }
+    b1->StartRoutine(b1->Parent());
+    EXPECT_EQ(w.loop().scheduler().runningCount(), 11u);
+
+    a2->StopRoutine("Spin");
+    EXPECT_EQ(w.loop().scheduler().runningCount(), 8u);
+    a1->StopAllRoutines();
+    EXPECT_EQ(w.loop().scheduler().runningCount(), 5u);
+    w.Frame();
+    EXPECT_EQ(b1->resumedAt.size(), 3u);
+    EXPECT_TRUE(a1->resumedAt.empty() && a2->resumedAt.empty());
+
+    // A new object may take the destroyed one's handle slot: its routines are its own.
+    engine::Destroy(b);
+    w.Frame();
+    EXPECT_EQ(w.loop().scheduler().runningCount(), 0u);
+    SceneObject* c = w.Create("c");
+    Runner* c1 = c->AddComponent<Runner>();
+    c1->StartRoutine(c1->Forever());
+    a1->StartRoutine(a1->Forever());
+    w.Frame();
+    c->SetActive(false);
+    EXPECT_EQ(w.loop().scheduler().runningCount(), 1u);
+    w.Frame();
+    EXPECT_EQ(a1->resumedAt.size(), 2u);
+    EXPECT_EQ(c1->resumedAt.size(), 1u);
+}

@@ -334,7 +334,7 @@ TEST_F(NavScene, ScanBlocksCellsOfSolidObstacleCollidersOnly) {
 TEST_F(NavScene, AreaFromSceneDataScansBeforeTheFirstFrame) {
     world.loop().Destroy(&area->gameObject());
     world.Frame();
-    const LoadResult r = world.LoadJson(R"({"objects": [
+    const Result<void> r = world.LoadJson(R"({"objects": [
         {"name": "Nav", "transform": {"position": [100, 0, 0]},
          "components": [{"type": "NavGridArea", "center": [0, 0, 0], "width": 10, "depth": 6, "cellSize": 0.5,
                           "obstacleLayers": ["Obstacle"], "agentRadius": 0}]},

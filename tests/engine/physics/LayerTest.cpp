@@ -56,7 +56,7 @@ TEST(LayerMaskTest, LoadsFromNumbersNamesAndLists) {
     for (const Case& c : cases) {
         const std::string scene = std::string(R"({"objects":[{"name":"m","components":[{"type":"MaskHolder","targets":)") +
                                   c.json + "}]}]}";
-        LoadResult r = world.LoadJson(scene);
+        Result<void> r = world.LoadJson(scene);
         EXPECT_EQ(r.ok(), c.ok) << c.json << ": " << r.Message();
         if (!c.ok) continue;
         SceneObject* o = world.loop().Find("m");

@@ -105,7 +105,7 @@ TEST_F(MaterialFiles, LoadsOnceByPathAndReportsMissingOrBrokenFiles) {
 
 TEST_F(MaterialFiles, EachRendererGetsItsOwnInstanceOnRequest) {
     test::TestWorld world;
-    LoadResult r = world.LoadJson(R"({"objects": [
+    Result<void> r = world.LoadJson(R"({"objects": [
         {"name": "a", "components": [{"type": "MeshRenderer", "mesh": "box", "material": "Materials/Rock"}]},
         {"name": "b", "components": [{"type": "MeshRenderer", "mesh": "box", "material": "Materials/Rock"}]},
         {"name": "c", "components": [{"type": "MeshRenderer", "mesh": "sphere", "material": {"_Color": "#00ff00"}}]}
@@ -143,7 +143,7 @@ TEST_F(MaterialFiles, AMissingMaterialIsSaidOnceAndDrawnInMagenta) {
     test::TestWorld world;
     AssetErrors::Reset();
     const int errors = Log::ErrorCount();
-    LoadResult r = world.LoadJson(R"({"objects": [
+    Result<void> r = world.LoadJson(R"({"objects": [
         {"name": "a", "components": [{"type": "MeshRenderer", "mesh": "box", "material": "Materials/Nope"}]},
         {"name": "b", "components": [{"type": "MeshRenderer", "mesh": "box", "material": "Materials/Nope"}]}
     ]})");

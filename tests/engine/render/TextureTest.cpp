@@ -45,10 +45,10 @@ protected:
 };
 
 TEST_F(TextureFiles, PixelsReadFromTheBottomRowAndClampAtTheEdges) {
-    std::string error;
-    std::shared_ptr<Texture> t = Texture::Load("Masks/Edge", &error);
-    ASSERT_NE(t, nullptr) << error;
-    EXPECT_EQ(Texture::Load("Masks/Edge"), t) << "loaded once";
+    const Result<std::shared_ptr<Texture>> loaded = Texture::Load("Masks/Edge");
+    ASSERT_TRUE(loaded) << loaded.Message();
+    const std::shared_ptr<Texture>& t = *loaded;
+    EXPECT_EQ(*Texture::Load("Masks/Edge"), t) << "loaded once";
     EXPECT_EQ(t->name(), "Masks/Edge");
     ASSERT_EQ(t->width(), 3);
     ASSERT_EQ(t->height(), 2);
@@ -63,10 +63,12 @@ TEST_F(TextureFiles, PixelsReadFromTheBottomRowAndClampAtTheEdges) {
 }
 
 TEST_F(TextureFiles, MissingOrBrokenPicturesNameThePathAndFile) {
-    std::string error;
-    EXPECT_EQ(Texture::Load("Masks/Nope", &error), nullptr);
-    EXPECT_NE(error.find("Masks/Nope"), std::string::npos) << error;
-    EXPECT_EQ(Texture::Load("Masks/Broken", &error), nullptr);
+    const Result<std::shared_ptr<Texture>> missing = Texture::Load("Masks/Nope");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.Message().find("Masks/Nope"), std::string::npos) << missing.Message();
+    const Result<std::shared_ptr<Texture>> broken = Texture::Load("Masks/Broken");
+    ASSERT_FALSE(broken);
+    const std::string error = broken.Message();
     EXPECT_NE(error.find("Broken.png"), std::string::npos) << error;
     EXPECT_NE(error.find("not a readable picture"), std::string::npos) << error;
 }
@@ -74,13 +76,13 @@ TEST_F(TextureFiles, MissingOrBrokenPicturesNameThePathAndFile) {
 TEST_F(TextureFiles, FieldsLoadByPathAndReportWhatIsWrong) {
     NoReferences refs;
     std::shared_ptr<Texture> t;
-    EXPECT_EQ(FieldCodec<std::shared_ptr<Texture>>::Read(t, Json("Masks/Edge"), refs), "");
+    EXPECT_EQ(FieldCodec<std::shared_ptr<Texture>>::Read(t, Json("Masks/Edge"), refs).Message(), "");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->width(), 3);
-    EXPECT_NE(FieldCodec<std::shared_ptr<Texture>>::Read(t, Json("Masks/Nope"), refs).find("Masks/Nope"),
+    EXPECT_NE(FieldCodec<std::shared_ptr<Texture>>::Read(t, Json("Masks/Nope"), refs).Message().find("Masks/Nope"),
               std::string::npos);
-    EXPECT_NE(FieldCodec<std::shared_ptr<Texture>>::Read(t, Json(4), refs), "");
-    EXPECT_EQ(FieldCodec<std::shared_ptr<Texture>>::Read(t, Json(nullptr), refs), "");
+    EXPECT_NE(FieldCodec<std::shared_ptr<Texture>>::Read(t, Json(4), refs).Message(), "");
+    EXPECT_EQ(FieldCodec<std::shared_ptr<Texture>>::Read(t, Json(nullptr), refs).Message(), "");
     EXPECT_EQ(t, nullptr);
 }
 

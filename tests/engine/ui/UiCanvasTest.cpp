@@ -51,7 +51,7 @@ protected:
     void SetUp() override { Input::Reset(); }
     UiSystem& ui() { return world.loop().GetSystem<UiSystem>(); }
     void Load(const std::string& objects) {
-        LoadResult r = world.LoadJson("{\"objects\": " + objects + "}");
+        Result<void> r = world.LoadJson("{\"objects\": " + objects + "}");
         ASSERT_TRUE(r.ok()) << r.Message();
     }
     RectTransform* Rt(const char* name) { return world.loop().Find(name)->GetComponent<RectTransform>(); }
@@ -91,7 +91,7 @@ TEST_F(UiCanvasTest, ScreenCanvasScalesWithTheScreenWidth) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         ScreenSize screen(c.width, c.height);
         test::TestWorld w;
-        LoadResult r = w.LoadJson(std::string("{\"objects\": ") + kHud + "}");
+        Result<void> r = w.LoadJson(std::string("{\"objects\": ") + kHud + "}");
         ASSERT_TRUE(r.ok()) << r.Message();
         w.Frame();
         float s = c.scale, H = static_cast<float>(c.height), W = static_cast<float>(c.width);
@@ -265,7 +265,7 @@ TEST_F(UiCanvasTest, APressGoesToTheCanvasDrawnOnTop) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::TestWorld w;
-        LoadResult r = w.LoadJson("{\"objects\": [" + canvas("A", c.orders[0], 1) + ", " + canvas("B", c.orders[1], 2) +
+        Result<void> r = w.LoadJson("{\"objects\": [" + canvas("A", c.orders[0], 1) + ", " + canvas("B", c.orders[1], 2) +
                                   ", " + canvas("C", c.orders[2], 3) +
                                   R"(, {"name": "Game", "components": [{"type": "ClickRecorder"}]}]})");
         ASSERT_TRUE(r.ok()) << r.Message();

@@ -34,13 +34,8 @@ using engine::Vec3;
 class BeastScene {
 public:
     explicit BeastScene(uint64_t seed = 1) {
+        engine::Context::Get().Reset();
         engine::Resources::SetRoot(std::string(TIMBERHOLD_SOURCE_DIR) + "/assets");
-        engine::Resources::ClearCache();
-        engine::StoredSettings::Get().ResetForTests();
-        game::G::dc = game::DataCenter{};
-        game::ObjectPoolManager::instance().Destroy();
-        engine::Input::Reset();
-        engine::Time::Reset();
         world = std::make_unique<engine::test::TestWorld>(60, seed);
         gm = world->Create("GameManager")->AddComponent<game::GameManager>();
         auto* gs = world->Create("GameScene")->AddComponent<game::GameScene>();
@@ -63,9 +58,7 @@ public:
     }
     ~BeastScene() {
         world.reset();
-        game::ObjectPoolManager::instance().Destroy();
-        engine::Input::Reset();
-        engine::StoredSettings::Get().ResetForTests();
+        engine::Context::Get().Reset();
     }
 
     /// The character at `pos`, facing +z, started.

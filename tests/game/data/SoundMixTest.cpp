@@ -99,8 +99,9 @@ TEST(ShippedSounds, EveryClipTheAudioManagerNamesLoadsAtItsLengthBelowFullScale)
 
 TEST(ShippedSounds, TheMusicLoopsWithoutASeam) {
     for (const char* name : {"Sounds/music", "Sounds/music_wave"}) {
-        engine::AudioClipPtr clip = engine::AudioClip::Load(name);
-        ASSERT_TRUE(clip && clip->channels() == 1) << name;
+        const engine::Result<engine::AudioClipPtr> loaded = engine::AudioClip::Load(name);
+        ASSERT_TRUE(loaded && (*loaded)->channels() == 1) << name << loaded.Message();
+        const engine::AudioClipPtr& clip = *loaded;
         const std::vector<int16_t>& x = clip->pcm().samples;
         std::vector<int> steps;
         steps.reserve(x.size());

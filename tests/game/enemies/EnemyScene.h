@@ -44,13 +44,8 @@ constexpr EnermyType R = EnermyType::RangeMonkey;
 class EnemyScene {
 public:
     explicit EnemyScene(uint64_t seed = 1) {
+        engine::Context::Get().Reset();
         engine::Resources::SetRoot(std::string(TIMBERHOLD_SOURCE_DIR) + "/tests/game/enemies/fixtures/assets");
-        engine::Resources::ClearCache();
-        engine::StoredSettings::Get().ResetForTests();
-        game::G::dc = game::DataCenter{};
-        game::ObjectPoolManager::instance().Destroy();
-        engine::Input::Reset();
-        engine::Time::Reset();
         world = std::make_unique<engine::test::TestWorld>(60, seed);
 
         gm = world->Create("GameManager")->AddComponent<game::GameManager>();
@@ -90,9 +85,7 @@ public:
     }
     ~EnemyScene() {
         world.reset();
-        game::ObjectPoolManager::instance().Destroy();
-        engine::Input::Reset();
-        engine::StoredSettings::Get().ResetForTests();
+        engine::Context::Get().Reset();
     }
 
     /// A spawner at `pos` in the section with these groups; it starts with the level.

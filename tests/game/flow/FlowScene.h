@@ -83,20 +83,16 @@ struct FlowScene {
     /// Stored "Level" (none when < 1), the number of levels of the game data and of the scene's sections
     /// (as many as levels when < 0).
     explicit FlowScene(int storedLevel = 0, int levels = 3, const char* gameData = nullptr, int sectionCount = -1) {
+        engine::Context::Get().Reset();
         assets = std::make_unique<TempAssets>(levels, gameData);
-        engine::StoredSettings::Get().ResetForTests();
         if (storedLevel > 0) engine::StoredSettings::Get().SetInt(game::G::LEVEL, storedLevel);
-        game::G::dc = game::DataCenter{};
-        game::ObjectPoolManager::instance().Destroy();
-        engine::Input::Reset();
         world = std::make_unique<engine::test::TestWorld>();
         Build(sectionCount < 0 ? levels : sectionCount);
     }
     ~FlowScene() {
         world.reset();
-        game::ObjectPoolManager::instance().Destroy();
-        engine::Input::Reset();
-        engine::StoredSettings::Get().ResetForTests();
+        assets.reset();
+        engine::Context::Get().Reset();
     }
 
     SceneObject* Ui(const std::string& name, SceneObject* parent, Vec2 pos, Vec2 size) {

@@ -58,7 +58,7 @@ TEST(PrepareScene, TheShippedBootSceneMarksTheLaunchAndLoadsThePlayScene) {
     auto& settings = engine::StoredSettings::Get();
     settings.ResetForTests();
     engine::test::TestWorld world;
-    const engine::LoadResult r = engine::SceneLoader::LoadScene(world.loop(), "Boot");
+    const engine::Result<void> r = engine::SceneLoader::LoadScene(world.loop(), "Boot");
     ASSERT_TRUE(r.ok()) << r.Message();
     std::string requested;
     engine::ScopedSceneLoader loader([&](engine::MainLoop&, const std::string& name) {

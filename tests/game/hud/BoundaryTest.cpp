@@ -92,9 +92,9 @@ TEST(BoundaryDetection, WithoutAMaskEverythingIsEdge) {
 TEST(BoundaryDetection, TheFirstLevelsMaskKeepsTheIslandInsideAndTheSeaOut) {
     engine::Resources::SetRoot(std::string(TIMBERHOLD_SOURCE_DIR) + "/assets");
     engine::Resources::ClearCache();
-    std::string error;
-    auto mask = engine::Texture::Load("Masks/Level1", &error);
-    ASSERT_NE(mask, nullptr) << error;
+    const engine::Result<std::shared_ptr<engine::Texture>> loaded = engine::Texture::Load("Masks/Level1");
+    ASSERT_TRUE(loaded) << loaded.Message();
+    const std::shared_ptr<engine::Texture>& mask = *loaded;
     engine::test::TestWorld world;
     BoundaryDetection* b = Make(world, 20, 30, mask);
     for (const Vec3& p : {Vec3(0, 0, 0), Vec3(0, 0, 4.5f), Vec3(-6, 0, 10), Vec3(6, 0, -3), Vec3(0, 0, 13)})

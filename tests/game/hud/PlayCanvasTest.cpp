@@ -2,16 +2,21 @@
 // the canvas, then the canvas itself. Its controls are driven through real touches.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
+#include <vector>
 
 #include "engine/anim/Animator.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/input/Input.h"
 #include "engine/io/StoredSettings.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Screen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/data/DataCenter.h"
 #include "game/data/SettingsUI.h"
@@ -21,8 +26,10 @@
 #include "game/hud/DebugPanel.h"
 #include "game/hud/EnermyProgress.h"
 #include "game/hud/EnermySpawnerUI.h"
+#include "game/hud/MonsterIndicator.h"
 #include "game/hud/PlayUI.h"
 #include "game/hud/ResultUI.h"
+#include "game/hud/ScreenEdgeTips.h"
 #include "game/hud/Toast.h"
 #include "game/hud/ToastManager.h"
 #include "support/TestWorld.h"
@@ -43,10 +50,8 @@ const char* kScene = R"({"objects": [
 class PlayCanvasTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::StoredSettings::Get().ResetForTests();
-        game::G::dc = game::DataCenter{};
-        engine::Input::Reset();
-        const engine::LoadResult r = world.LoadJson(kScene, "PlayCanvasTest.json");
+        engine::Context::Get().Reset();
+        const engine::Result<void> r = world.LoadJson(kScene, "PlayCanvasTest.json");
         ASSERT_TRUE(r.ok()) << r.Message();
         canvas = world.loop().Find("Canvas");
         ASSERT_NE(canvas, nullptr);
@@ -54,10 +59,7 @@ protected:
         ASSERT_NE(gm, nullptr);
         world.Frame();
     }
-    void TearDown() override {
-        engine::Input::Reset();
-        engine::StoredSettings::Get().ResetForTests();
-    }
+    void TearDown() override { engine::Context::Get().Reset(); }
 
     SceneObject* At(const std::string& path) {
         engine::Transform* t = canvas->transform().Find(path);
@@ -222,6 +224,122 @@ TEST_F(PlayCanvasTest, EveryPanelStaysOnScreenAtPhoneAndTabletShapes) {
     };
     for (const Size size : {Size{750, 1334}, Size{1080, 2400}, Size{720, 1280}, Size{1536, 2048}})
         EXPECT_GT(hudtest::ExpectOnScreen(world, canvas, size.w, size.h), 40);
+}
+
+namespace {
+
+engine::UiRect ScreenRect(const SceneObject& o) {
+    engine::Vec3 c[4];
+    o.GetComponent<engine::RectTransform>()->GetWorldCorners(c);
+    const float x0 = std::min({c[0].x, c[1].x, c[2].x, c[3].x}), y0 = std::min({c[0].y, c[1].y, c[2].y, c[3].y});
+    const float x1 = std::max({c[0].x, c[1].x, c[2].x, c[3].x}), y1 = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Overlap(const engine::UiRect& a, const engine::UiRect& b) {
+    return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
+}
+
+/// Every shown graphic of a marker, its arrow and label too.
+void DrawnRects(const SceneObject& o, std::vector<engine::UiRect>& out) {
+    if (!o.activeSelf()) return;
+    if (o.GetComponent<engine::Graphic>()) out.push_back(ScreenRect(o));
+    for (engine::Transform* c : o.transform().children()) DrawnRects(c->gameObject(), out);
+}
+
+std::string Describe(const engine::UiRect& r) {
+    return "(" + std::to_string(int(r.xMin())) + ", " + std::to_string(int(r.yMin())) + ") to (" +
+           std::to_string(int(r.xMax())) + ", " + std::to_string(int(r.yMax())) + ")";
+}
+
+}  // namespace
+
+TEST_F(PlayCanvasTest, CountersAndBarsNeverOverlapAndPointersAndTheShipTipStayOffThem) {
+    // The pieces that hang from the top edge, each with what belongs to it; the skill's title is part
+    // of the rage bar.
+    const std::vector<std::vector<std::string>> pieces = {
+        {"Top/Money"}, {"Top/LevelText"}, {"Top/SettingsButton"}, {"Top/ShopButton"},
+        {"Progress", "Progress/Skull", "Progress/Part1", "Progress/Part5"}, {"Wood"}, {"Stone"},
+        {"AttackRage", "AttackRage/RageTarget", "AttackRage/Label", "AttackRage/SkillTitle"}};
+    for (const auto& piece : pieces)
+        for (const std::string& path : piece) {
+            ASSERT_NE(At(path), nullptr) << path;
+            At(path)->SetActive(true);
+        }
+    SceneObject* camObj = world.Create("Main Camera");
+    camObj->SetTag("MainCamera");
+    engine::Camera* cam = camObj->AddComponent<engine::Camera>();
+    game::ScreenEdgeTips* tip = gm->playUI->shipTip.Get();
+    ASSERT_NE(tip, nullptr);
+    SceneObject* hero = world.Create("Hero");
+    hero->transform().SetPosition(engine::Vec3(0, -1, 10));
+    SceneObject* ship = world.Create("Ship");
+    tip->fromHero = hero;
+    tip->toHero = ship;
+    tip->gameObject().SetActive(true);
+
+    struct Size {
+        int w, h;
+    };
+    const int w0 = engine::Screen::width, h0 = engine::Screen::height;
+    for (const Size size : {Size{750, 1334}, Size{1080, 2400}, Size{720, 1280}, Size{1536, 2048}}) {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+        engine::Screen::width = size.w;
+        engine::Screen::height = size.h;
+        world.Frame();
+        std::vector<std::vector<engine::UiRect>> rects;
+        for (const auto& piece : pieces) {
+            rects.emplace_back();
+            for (const std::string& path : piece) rects.back().push_back(ScreenRect(*At(path)));
+        }
+        for (size_t i = 0; i < pieces.size(); ++i)
+            for (size_t j = i + 1; j < pieces.size(); ++j)
+                for (const engine::UiRect& a : rects[i])
+                    for (const engine::UiRect& b : rects[j])
+                        EXPECT_FALSE(Overlap(a, b)) << pieces[i][0] << " " << Describe(a) << " overlaps " << pieces[j][0]
+                                                    << " " << Describe(b);
+        // The skill's title only flashes up; pointers need not keep off it.
+        rects.back().pop_back();
+
+        // A spawner's ring for spawners all round the screen and on it, and the ship's tip for the same spots.
+        SceneObject* spawner = world.Create("Spawner");
+        auto* indicator = spawner->AddComponent<game::MonsterIndicator>();
+        world.Frame();
+        indicator->InitIndicator();
+        SceneObject* ring = indicator->enemyPos.Get();
+        ASSERT_NE(ring, nullptr);
+        tip->mainCamera = cam;
+        tip->OnStart();
+        int placed = 0;
+        std::vector<engine::Vec3> spots;
+        for (int deg = 0; deg < 360; deg += 5)
+            spots.emplace_back(60 * std::cos(deg * 0.0174533f), 60 * std::sin(deg * 0.0174533f), 10);
+        for (float x = -6; x <= 6; x += 1.5f)
+            for (float y = -9; y <= 6; y += 1.5f) spots.emplace_back(x, y, 10);
+        for (const engine::Vec3& spot : spots) {
+            spawner->transform().SetPosition(spot);
+            indicator->Show();
+            ship->transform().SetPosition(spot);
+            tip->UpdateImp();
+            for (SceneObject* marker : {ring, static_cast<SceneObject*>(&tip->gameObject())}) {
+                std::vector<engine::UiRect> drawn;
+                DrawnRects(*marker, drawn);
+                ASSERT_FALSE(drawn.empty()) << marker->name() << " draws nothing";
+                ++placed;
+                for (const engine::UiRect& m : drawn)
+                    for (size_t i = 0; i < pieces.size(); ++i)
+                        for (const engine::UiRect& b : rects[i])
+                            EXPECT_FALSE(Overlap(m, b)) << marker->name() << " " << Describe(m) << " for a target at ("
+                                                        << spot.x << ", " << spot.y << ") covers " << pieces[i][0];
+            }
+        }
+        EXPECT_GT(placed, 100);
+        indicator->Hide();
+        engine::Destroy(spawner);
+    }
+    engine::Screen::width = w0;
+    engine::Screen::height = h0;
+    world.Frame();
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ TEST(ShopScene, ShowsTheMoneyAndLeadsBackToThePlayScene) {
     game::G::dc = game::DataCenter{};
     game::G::dc.AddMoney(1500);
     engine::test::TestWorld world;
-    const engine::LoadResult r = engine::SceneLoader::LoadScene(world.loop(), "ShopScene");
+    const engine::Result<void> r = engine::SceneLoader::LoadScene(world.loop(), "ShopScene");
     ASSERT_TRUE(r.ok()) << r.Message();
     std::string requested;
     engine::ScopedSceneLoader loader([&](engine::MainLoop&, const std::string& name) {

@@ -41,13 +41,8 @@ struct Shown {
 class PlayerScene {
 public:
     explicit PlayerScene(int fps = 60, uint64_t seed = 1) {
+        engine::Context::Get().Reset();
         engine::Resources::SetRoot(std::string(TIMBERHOLD_SOURCE_DIR) + "/tests/game/player/fixtures/assets");
-        engine::Resources::ClearCache();
-        engine::StoredSettings::Get().ResetForTests();
-        game::G::dc = game::DataCenter{};
-        game::ObjectPoolManager::instance().Destroy();
-        engine::Input::Reset();
-        engine::Time::Reset();
         world = std::make_unique<engine::test::TestWorld>(fps, seed);
 
         SceneObject* gmObj = world->Create("GameManager");
@@ -76,9 +71,7 @@ public:
     }
     ~PlayerScene() {
         world.reset();
-        game::ObjectPoolManager::instance().Destroy();
-        engine::Input::Reset();
-        engine::StoredSettings::Get().ResetForTests();
+        engine::Context::Get().Reset();
     }
 
     /// The character from its template, standing at `pos` facing +z, started and given its limits.

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace app {
+namespace engine {
 
 /// Where the desktop has a rumble-capable haptic device, the game's short vibrations play on it.
 /// Window runs only; a headless run keeps the debug lines. Holds the device until Close.
@@ -16,4 +16,4 @@ private:
     bool subsystem_ = false;
 };
 
-}  // namespace app
+}  // namespace engine

@@ -1,15 +1,15 @@
-#include "app/SdlRumble.h"
+#include "engine/platform/sdl/SdlRumble.h"
 
 #include <SDL.h>
 
 #include "engine/core/Log.h"
-#include "game/data/Haptics.h"
+#include "engine/platform/Haptics.h"
 
-namespace app {
+namespace engine {
 
 bool SdlRumble::Open() {
     if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) {
-        engine::Log::Debug("no haptic subsystem: {}", SDL_GetError());
+        Log::Debug("no haptic subsystem: {}", SDL_GetError());
         return false;
     }
     subsystem_ = true;
@@ -18,8 +18,8 @@ bool SdlRumble::Open() {
         if (!h) continue;
         if (SDL_HapticRumbleSupported(h) == SDL_TRUE && SDL_HapticRumbleInit(h) == 0) {
             device_ = h;
-            engine::Log::Info("haptic feedback on {}", SDL_HapticName(i) ? SDL_HapticName(i) : "a haptic device");
-            game::DesktopHaptics::SetRumble([h](float strength, int milliseconds) {
+            Log::Info("haptic feedback on {}", SDL_HapticName(i) ? SDL_HapticName(i) : "a haptic device");
+            DesktopHaptics::SetRumble([h](float strength, int milliseconds) {
                 return SDL_HapticRumblePlay(h, strength, static_cast<Uint32>(milliseconds)) == 0;
             });
             return true;
@@ -31,7 +31,7 @@ bool SdlRumble::Open() {
 
 void SdlRumble::Close() {
     if (device_) {
-        game::DesktopHaptics::SetRumble(nullptr);
+        DesktopHaptics::SetRumble(nullptr);
         SDL_HapticClose(static_cast<SDL_Haptic*>(device_));
         device_ = nullptr;
     }
@@ -41,4 +41,4 @@ void SdlRumble::Close() {
     }
 }
 
-}  // namespace app
+}  // namespace engine

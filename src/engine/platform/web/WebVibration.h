@@ -1,6 +1,6 @@
 #pragma once
 
-namespace app {
+namespace engine {
 
 /// The game's short vibrations through the browser's vibration call, where the browser has one.
 class WebVibration {
@@ -13,4 +13,4 @@ private:
     bool open_ = false;
 };
 
-}  // namespace app
+}  // namespace engine
