@@ -150,7 +150,7 @@ bool InPlayScene(const char* part, int level, std::string& error, Play&& play) {
     const std::filesystem::path settings = std::filesystem::temp_directory_path() /
                                            (std::string("sim_bench_") + part + std::to_string(::getpid()) + ".json");
     std::filesystem::remove(settings);
-    StoredSettings::Get().Open(settings.string());
+    (void)StoredSettings::Get().Open(settings.string());
     if (level > 0) StoredSettings::Get().SetInt(game::G::LEVEL, level);
     bool ok = false;
     {

@@ -231,7 +231,8 @@ int HostRun::Start() {
     Screen::height = s.platform->height();
     // A replay plays on the recorded settings in memory: it must never spend a player's money.
     if (s.recorded.present && o.settingsFile.empty()) SeedStoredSettings(s.recorded);
-    else StoredSettings::Get().Open(o.settingsFile);
+    // A damaged or unreadable file has been logged and kept; the game starts from defaults.
+    else (void)StoredSettings::Get().Open(o.settingsFile);
     // A replay plays the recorded level even on another settings file, or it would not be the same session.
     if (o.level > 0) StoredSettings::Get().SetInt("Level", o.level);
     else if (s.recorded.present && s.recorded.level > 0) StoredSettings::Get().SetInt("Level", s.recorded.level);
@@ -387,7 +388,7 @@ int HostRun::Finish() {
     for (; s.nextShot < s.shots.size(); ++s.nextShot)
         Log::Warning("screenshot {}: the run ended at game time {:.2f}, before {:.2f}", s.shots[s.nextShot].file,
                      Time::time, s.shots[s.nextShot].seconds);
-    StoredSettings::Get().Save();
+    (void)StoredSettings::Get().Save();  // logs its own failure
     return kExitDone;
 }
 

@@ -64,13 +64,13 @@ void End(int code) {
 void Frame() {
     auto* page = static_cast<engine::WebPlatform*>(g_run->platform());
     if (page->contextLost()) {
-        engine::StoredSettings::Get().Save();
+        (void)engine::StoredSettings::Get().Save();
         End(g_run->Finish());
         return;
     }
     if (page->hidden()) {
         // Stands still while hidden; the player may never come back, so what is stored goes out now.
-        if (!g_wasHidden) engine::StoredSettings::Get().Save();
+        if (!g_wasHidden) (void)engine::StoredSettings::Get().Save();
         g_wasHidden = true;
         return;
     }
@@ -114,7 +114,7 @@ EMSCRIPTEN_KEEPALIVE const char* timberhold_button(const char* handler) {
     return text.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE void timberhold_save() { engine::StoredSettings::Get().Save(); }
+EMSCRIPTEN_KEEPALIVE void timberhold_save() { (void)engine::StoredSettings::Get().Save(); }
 }
 
 int main() {

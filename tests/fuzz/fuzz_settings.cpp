@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string file = (dir / "settings.json").string();
     std::ofstream(file, std::ios::binary | std::ios::trunc) << fuzz::Text(data, size);
     engine::StoredSettings store;
-    store.Open(file);
+    (void)store.Open(file).Message();
     (void)store.GetInt("Level", 1);
     (void)store.GetFloat("Audio", 1);
     (void)store.GetString("data_center", "");
     store.SetInt("Level", 2);
-    store.Save();
+    (void)store.Save();
     return 0;
 }

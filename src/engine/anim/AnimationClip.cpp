@@ -102,13 +102,12 @@ std::string ParseEvent(const Json& j, const std::string& where, AnimationEvent& 
 
 }  // namespace
 
-std::shared_ptr<const AnimationClip> AnimationClip::Parse(const Json& j, const std::string& where, std::string& error) {
+Result<std::shared_ptr<const AnimationClip>> AnimationClip::Parse(const Json& j, const std::string& where) {
     auto clip = std::make_shared<AnimationClip>();
-    error.clear();
-    if (!j.is_object()) {
-        error = where + ": expected a clip object";
-        return nullptr;
-    }
+    // The place and the field path are glued into `where` ("Clips/Run.json.duration"), so the message
+    // carries them whole.
+    std::string error;
+    if (!j.is_object()) return LoadError{.message = where + ": expected a clip object"};
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& k = it.key();
         const Json& v = it.value();
@@ -144,35 +143,27 @@ std::shared_ptr<const AnimationClip> AnimationClip::Parse(const Json& j, const s
         } else {
             error = where + ": unknown field \"" + k + "\"";
         }
-        if (!error.empty()) return nullptr;
+        if (!error.empty()) return LoadError{.message = std::move(error)};
     }
     std::stable_sort(clip->events.begin(), clip->events.end(),
                      [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
-    return clip;
+    return std::shared_ptr<const AnimationClip>(std::move(clip));
 }
 
-std::shared_ptr<const AnimationClip> AnimationClip::Load(std::string_view path, std::string* error) {
+Result<std::shared_ptr<const AnimationClip>> AnimationClip::Load(std::string_view path) {
     static std::map<std::string, std::shared_ptr<const AnimationClip>, std::less<>> cache;
     auto it = cache.find(path);
     if (it != cache.end()) return it->second;
-    std::string err;
-    const Result<const JsonResource&> j = Resources::LoadJson(path);
-    std::shared_ptr<const AnimationClip> clip;
-    if (!j) {
-        err = j.error().Text();
-    } else {
-        clip = Parse(j->json, std::string(path) + ".json", err);
-        if (clip && clip->name.empty()) {
-            auto named = std::make_shared<AnimationClip>(*clip);
-            named->name = std::string(path);
-            clip = named;
-        }
+    Result<const JsonResource&> j = Resources::LoadJson(path);
+    if (!j) return std::move(j).TakeErrors();
+    Result<std::shared_ptr<const AnimationClip>> clip = Parse(j->json, std::string(path) + ".json");
+    if (!clip) return clip;
+    if ((*clip)->name.empty()) {
+        auto named = std::make_shared<AnimationClip>(**clip);
+        named->name = std::string(path);
+        *clip = std::move(named);
     }
-    if (!clip) {
-        if (error) *error = err;
-        return nullptr;
-    }
-    cache.emplace(std::string(path), clip);
+    cache.emplace(std::string(path), *clip);
     return clip;
 }
 

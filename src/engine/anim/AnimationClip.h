@@ -48,10 +48,11 @@ public:
     std::vector<AnimationCurve> curves;
     std::vector<AnimationEvent> events;  ///< sorted by time
 
-    /// `where` names the file and field for messages; nullptr with `error` set when the data is wrong.
-    static std::shared_ptr<const AnimationClip> Parse(const Json& j, const std::string& where, std::string& error);
-    /// Loads assets/resources/<path>.json (cached).
-    static std::shared_ptr<const AnimationClip> Load(std::string_view path, std::string* error = nullptr);
+    /// `where` names the file and field for messages ("Clips/Run.json", "a.json: states[0].clip"); the
+    /// field paths inside the clip are written on to it ("a.json: states[0].clip.events[1].time").
+    static Result<std::shared_ptr<const AnimationClip>> Parse(const Json& j, const std::string& where);
+    /// Loads assets/resources/<path>.json (cached once loaded).
+    static Result<std::shared_ptr<const AnimationClip>> Load(std::string_view path);
 
     /// Calls `f(event)` for the events a playhead passes moving from `from` to `to` in one pass:
     /// from <= t < to, or t <= to as well when `includeEnd` (the end of a clip that does not loop).

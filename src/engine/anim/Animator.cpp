@@ -69,15 +69,15 @@ Animator::~Animator() = default;
 bool Animator::EnsureLoaded() {
     if (!controller_) {
         if (controller.empty() || impl_->loadFailed) return false;
-        std::string error;
-        controller_ = AnimatorController::Load(controller, &error);
-        if (!controller_) {
+        Result<std::shared_ptr<const AnimatorController>> loaded = AnimatorController::Load(controller);
+        if (!loaded) {
             impl_->loadFailed = true;
             // Hits and pickups happen on animation events: without its controller the game cannot be played.
             AssetErrors::Fatal("Animator on " + gameObject().name() + ": cannot load controller \"" + controller +
-                               "\": " + error);
+                               "\": " + loaded.error().Text());
             return false;
         }
+        controller_ = std::move(*loaded);
     }
     if (!impl_->paramsReady) {
         impl_->params.clear();

@@ -24,11 +24,11 @@ namespace {
 
 struct Parser {
     const std::string& file;
-    std::string error;
+    LoadErrors error;  // the first problem only
     AnimatorController& c;
 
     bool Fail(const std::string& where, const std::string& what) {
-        if (error.empty()) error = file + ": " + where + ": " + what;
+        if (error.empty()) error.push_back({.file = file, .field = where, .message = what});
         return false;
     }
 
@@ -77,16 +77,17 @@ struct Parser {
                 const Json& v = it.value();
                 if (k == "name") continue;
                 if (k == "clip") {
-                    std::string err;
                     if (v.is_string()) {
-                        st.clip = AnimationClip::Load(v.get<std::string>(), &err);
-                        if (!st.clip) return Fail(at + ".clip", err.empty() ? "cannot load clip" : err);
+                        Result<std::shared_ptr<const AnimationClip>> clip = AnimationClip::Load(v.get<std::string>());
+                        if (!clip) return Fail(at + ".clip", clip.error().Text());
+                        st.clip = std::move(*clip);
                     } else {
-                        st.clip = AnimationClip::Parse(v, file + ": " + at + ".clip", err);
-                        if (!st.clip) {
-                            if (error.empty()) error = err;
+                        Result<std::shared_ptr<const AnimationClip>> clip = AnimationClip::Parse(v, file + ": " + at + ".clip");
+                        if (!clip) {
+                            if (error.empty()) error = std::move(clip).TakeErrors();
                             return false;
                         }
+                        st.clip = std::move(*clip);
                     }
                 } else if (k == "speed") {
                     if (!v.is_number()) return Fail(at + ".speed", "expected a number");
@@ -215,8 +216,7 @@ struct Parser {
 
 }  // namespace
 
-std::shared_ptr<const AnimatorController> AnimatorController::Parse(const Json& j, const std::string& fileName,
-                                                                    std::string& error) {
+Result<std::shared_ptr<const AnimatorController>> AnimatorController::Parse(const Json& j, const std::string& fileName) {
     auto c = std::make_shared<AnimatorController>();
     Parser p{fileName, {}, *c};
     if (!j.is_object()) {
@@ -235,32 +235,20 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const Json& 
             if (c->defaultState < 0) p.Fail("defaultState", "no such state");
         }
     }
-    error = p.error;
-    if (!error.empty()) return nullptr;
-    return c;
+    if (!p.error.empty()) return std::move(p.error);
+    return std::shared_ptr<const AnimatorController>(std::move(c));
 }
 
-std::shared_ptr<const AnimatorController> AnimatorController::Load(std::string_view path, std::string* error) {
+Result<std::shared_ptr<const AnimatorController>> AnimatorController::Load(std::string_view path) {
     static std::map<std::string, std::shared_ptr<const AnimatorController>, std::less<>> cache;
     auto it = cache.find(path);
     if (it != cache.end()) return it->second;
-    std::string err;
-    const Result<const JsonResource&> j = Resources::LoadJson(path);
-    std::shared_ptr<const AnimatorController> c;
-    if (!j) {
-        err = j.error().Text();
-    } else {
-        c = Parse(j->json, std::string(path) + ".json", err);
-        if (c) {
-            auto named = std::const_pointer_cast<AnimatorController>(c);
-            named->path = std::string(path);
-        }
-    }
-    if (!c) {
-        if (error) *error = err;
-        return nullptr;
-    }
-    cache.emplace(std::string(path), c);
+    Result<const JsonResource&> j = Resources::LoadJson(path);
+    if (!j) return std::move(j).TakeErrors();
+    Result<std::shared_ptr<const AnimatorController>> c = Parse(j->json, std::string(path) + ".json");
+    if (!c) return c;
+    std::const_pointer_cast<AnimatorController>(*c)->path = std::string(path);
+    cache.emplace(std::string(path), *c);
     return c;
 }
 

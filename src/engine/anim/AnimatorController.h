@@ -88,11 +88,10 @@ public:
     int FindParameter(std::string_view name) const;
     int FindState(std::string_view name) const;
 
-    /// `fileName` names the source in messages; nullptr with `error` ("<file>: <field path>: what") on failure.
-    static std::shared_ptr<const AnimatorController> Parse(const Json& j, const std::string& fileName,
-                                                           std::string& error);
-    /// Loads assets/resources/<path>.json through Resources (cached).
-    static std::shared_ptr<const AnimatorController> Load(std::string_view path, std::string* error = nullptr);
+    /// `fileName` names the source in messages; the error names it with the field path.
+    static Result<std::shared_ptr<const AnimatorController>> Parse(const Json& j, const std::string& fileName);
+    /// Loads assets/resources/<path>.json through Resources (cached once loaded).
+    static Result<std::shared_ptr<const AnimatorController>> Load(std::string_view path);
 };
 
 }  // namespace engine

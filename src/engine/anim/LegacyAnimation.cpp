@@ -42,13 +42,14 @@ void LegacyAnimation::Advance(float dt) {
     if (!playing_) return;
     if (!clip_) {
         if (clip.empty() || loadFailed_) return;
-        std::string error;
-        clip_ = AnimationClip::Load(clip, &error);
-        if (!clip_) {
+        Result<std::shared_ptr<const AnimationClip>> loaded = AnimationClip::Load(clip);
+        if (!loaded) {
             loadFailed_ = true;
-            Log::Error("LegacyAnimation on {}: cannot load clip \"{}\": {}", gameObject().name(), clip, error);
+            Log::Error("LegacyAnimation on {}: cannot load clip \"{}\": {}", gameObject().name(), clip,
+                       loaded.error().Text());
             return;
         }
+        clip_ = std::move(*loaded);
     }
     if (!bound_) {
         binding_.Bind(*clip_, transform());

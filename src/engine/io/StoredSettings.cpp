@@ -68,7 +68,8 @@ StoredSettings& StoredSettings::Get() {
     static const bool flushAtExit = [] {
         std::atexit([] {
             StoredSettings& s = Get();
-            if (s.dirty() && !s.path().empty()) s.Save();
+            // A failed save has logged itself; nothing is left to tell at exit.
+            if (s.dirty() && !s.path().empty()) (void)s.Save();
         });
         return true;
     }();
@@ -79,7 +80,7 @@ StoredSettings& StoredSettings::Get() {
 std::string StoredSettings::DefaultPath() { return Files::UserDataFolder() + "/timberhold/settings.json"; }
 
 StoredSettings::ReadResult StoredSettings::ReadInto(std::map<std::string, Value>& out,
-                                                   std::map<std::string, std::string>& foreign) {
+                                                   std::map<std::string, std::string>& foreign, LoadError& damage) {
     out.clear();
     foreign.clear();
     std::string text, readError;
@@ -87,6 +88,7 @@ StoredSettings::ReadResult StoredSettings::ReadInto(std::map<std::string, Value>
         case Storage::ReadStatus::Missing: return ReadResult::Missing;
         case Storage::ReadStatus::Failed:
             Log::Error("settings file {} could not be read ({}); it is left as it is", path_, readError);
+            damage = {.file = path_, .message = "could not be read (" + readError + ")"};
             return ReadResult::Failed;
         case Storage::ReadStatus::Ok: break;
     }
@@ -95,9 +97,11 @@ StoredSettings::ReadResult StoredSettings::ReadInto(std::map<std::string, Value>
     Json doc;
     if (Result<Json> parsed = Resources::ParseJson(text, path_); !parsed) {
         // "<path>:<line>:<column>: malformed JSON: ..." says all.
-        problem = parsed.error().Text();
+        damage = parsed.error();
+        problem = damage.Text();
     } else if (doc = std::move(*parsed); !doc.is_object()) {
         problem = fmt::format("expected an object of key to value, found {}", doc.is_array() ? "an array" : doc.type_name());
+        damage = {.file = path_, .message = problem};
     }
     if (problem.empty()) {
         // One odd value costs only itself: it reads as the default and stays in the file as it is.
@@ -136,7 +140,7 @@ StoredSettings::ReadResult StoredSettings::ReadInto(std::map<std::string, Value>
     return ReadResult::Damaged;
 }
 
-bool StoredSettings::Open(const std::string& path) {
+Result<void> StoredSettings::Open(const std::string& path) {
     path_ = path.empty() ? DefaultPath() : path;
     values_.clear();
     foreign_.clear();
@@ -144,15 +148,16 @@ bool StoredSettings::Open(const std::string& path) {
     unread_ = false;
     clearedWhileUnread_ = false;
     touchedWhileUnread_.clear();
-    switch (ReadInto(values_, foreign_)) {
+    LoadError problem;
+    switch (ReadInto(values_, foreign_, problem)) {
         case ReadResult::Ok:
-        case ReadResult::Missing: return true;
-        case ReadResult::Damaged: return false;
+        case ReadResult::Missing: return {};
+        case ReadResult::Damaged: return problem;
         case ReadResult::Failed:
             unread_ = true;
-            return false;
+            return problem;
     }
-    return false;
+    return problem;
 }
 
 int StoredSettings::GetInt(const std::string& key, int defaultValue) const {
@@ -218,17 +223,18 @@ void StoredSettings::DeleteAll() {
     }
 }
 
-bool StoredSettings::Save() {
-    if (path_.empty()) return true;
+Result<void> StoredSettings::Save() {
+    if (path_.empty()) return {};
 
     if (unread_) {
         // The file held values we never saw: merge them in before replacing it, or leave it alone.
         std::map<std::string, Value> onDisk;
         std::map<std::string, std::string> foreignOnDisk;
-        ReadResult result = ReadInto(onDisk, foreignOnDisk);
+        LoadError problem;
+        ReadResult result = ReadInto(onDisk, foreignOnDisk, problem);
         if (result == ReadResult::Failed) {
             Log::Error("settings not saved: {} could not be read, so it is not replaced", path_);
-            return false;
+            return LoadError{.file = path_, .message = "not saved: the file could not be read, so it is not replaced"};
         }
         if (result == ReadResult::Ok && !clearedWhileUnread_) {
             for (auto& [key, value] : onDisk) {
@@ -271,10 +277,10 @@ bool StoredSettings::Save() {
     std::string error;
     if (!Storage::Current().Replace(path_, text, error)) {
         Log::Error("settings not saved to {}: {}", path_, error);
-        return false;
+        return LoadError{.file = path_, .message = "not saved: " + error};
     }
     dirty_ = false;
-    return true;
+    return {};
 }
 
 void StoredSettings::ResetForTests() {

@@ -5,6 +5,8 @@
 #include <string>
 #include <variant>
 
+#include "engine/core/Result.h"
+
 namespace engine {
 
 /// Int, float and string values by key, kept in one JSON file (a flat object). Saving writes a temporary
@@ -20,9 +22,10 @@ public:
 
     /// Opens (and reads) the file at `path`; "" means the default
     /// $XDG_DATA_HOME/timberhold/settings.json (or ~/.local/share/timberhold/settings.json).
-    /// Returns false when the file was damaged (it was set aside and the store is empty) or could not
-    /// be read (then Save() refuses to replace it until it reads again).
-    bool Open(const std::string& path = "");
+    /// Fails when the file was damaged (it was set aside and the store is empty; the error says what
+    /// was wrong and where) or could not be read (then Save() refuses to replace it until it reads
+    /// again). Either way the problem is logged too.
+    Result<void> Open(const std::string& path = "");
     const std::string& path() const { return path_; }
     static std::string DefaultPath();
 
@@ -37,8 +40,8 @@ public:
     bool Has(const std::string& key) const;
     void Delete(const std::string& key);
     void DeleteAll();
-    /// Flushes to the file. Returns false (and logs the path and reason) when writing failed.
-    bool Save();
+    /// Flushes to the file. Fails (and logs the path and reason) when writing failed.
+    Result<void> Save();
     /// Whether values changed since the last Save().
     bool dirty() const { return dirty_; }
     /// Forgets every value and the file (tests).
@@ -48,7 +51,9 @@ private:
     using Value = std::variant<int, float, std::string>;
     enum class ReadResult { Ok, Missing, Damaged, Failed };
 
-    ReadResult ReadInto(std::map<std::string, Value>& out, std::map<std::string, std::string>& foreign);
+    /// `problem` says what was wrong when the file was damaged or could not be read.
+    ReadResult ReadInto(std::map<std::string, Value>& out, std::map<std::string, std::string>& foreign,
+                        LoadError& problem);
     void Changed(const std::string& key);
 
     std::map<std::string, Value> values_;

@@ -161,7 +161,9 @@ void PhysicsWorld::Impl::SyncCollider(ColliderState& s) {
     const int layer = c.gameObject().layer();
     const uint64_t stamp = s.transform->changeStamp();
     const bool moved = stamp != s.stamp;
-    if (raw.trigger != s.raw.trigger || (moved && FindBody(c) != s.body)) {
+    // A collider on its body's own object belongs to that body for as long as both are registered.
+    const bool onBody = s.body && s.body->transform == s.transform;
+    if (raw.trigger != s.raw.trigger || (moved && !onBody && FindBody(c) != s.body)) {
         s.raw = raw;
         s.layer = layer;
         s.stamp = stamp;
@@ -198,13 +200,14 @@ void PhysicsWorld::Impl::SyncCollider(ColliderState& s) {
         if (s.object) {
             s.object->setWorldTransform(ColliderWorld(s));
             world.updateSingleAabb(s.object.get());
-        } else if (s.part) {
+        } else if (s.part && !onBody) {
+            // A part on the body's own object keeps its place in the body when the body moves.
             s.body->partsMoved = true;
         }
     }
 }
 
-void PhysicsWorld::Impl::Sync() {
+void PhysicsWorld::Impl::Sync(bool movedOnly) {
     const uint32_t version = Physics::collisionTableVersion();
     if (version != tableVersion) {
         tableVersion = version;
@@ -213,7 +216,10 @@ void PhysicsWorld::Impl::Sync() {
         for (auto& b : bodies) RebuildBody(*b);
     }
     for (size_t i = 0; i < bodies.size(); ++i) SyncBodySettings(*bodies[i]);
-    for (size_t i = 0; i < colliders.size(); ++i) SyncCollider(*colliders[i]);
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        ColliderState& c = *colliders[i];
+        if (!movedOnly || c.transform->changeStamp() != c.stamp) SyncCollider(c);
+    }
     for (size_t i = 0; i < bodies.size(); ++i) SyncBodyPlacement(*bodies[i]);
     MarkSynced();
 }

@@ -287,7 +287,9 @@ struct PhysicsWorld::Impl {
     void SyncBodySettings(BodyState& b);
     void SyncBodyPlacement(BodyState& b);
     void SyncCollider(ColliderState& s);
-    void Sync();
+    /// Brings changes into the simulation; `movedOnly` looks only at colliders whose transforms moved
+    /// (their fields are the next step's to pick up).
+    void Sync(bool movedOnly = false);
     /// Slows continuous bodies that would pass something solid in this step.
     void SweepContinuousBodies(float stepTime);
     void MarkSynced();
@@ -305,7 +307,7 @@ struct PhysicsWorld::Impl {
     void Dispatch();
 
     // ---- queries (Queries.cpp) ----
-    /// Before a query: a full sync only when some transform, shape or registration changed since the last.
+    /// Before a query: a sync only when some transform, shape or registration changed since the last.
     void SyncForQuery();
 };
 

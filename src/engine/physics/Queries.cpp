@@ -7,11 +7,13 @@
 
 namespace engine {
 
-/// Before a query: a full sync only when some transform, shape or registration changed since the last.
+/// Before a query: a sync only when some transform, shape or registration changed since the last.
 void PhysicsWorld::Impl::SyncForQuery() {
-    if (!structureChanged && syncedStamp == Transform::latestChangeStamp() && syncedEdits == Collider::shapeEdits())
-        return;
-    Sync();
+    const bool edited = structureChanged || syncedEdits != Collider::shapeEdits();
+    if (!edited && syncedStamp == Transform::latestChangeStamp()) return;
+    // Something moved (often only bones and the interface): fields wait for the step unless edited
+    // through a method, which promises queries see the change at once.
+    Sync(!edited);
 }
 
 namespace {

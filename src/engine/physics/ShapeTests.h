@@ -166,5 +166,44 @@ inline bool SurfaceGap(const RoundedShape& x, const RoundedShape& y, btScalar& g
     return true;
 }
 
+/// How deep two boxes (half extents `ha`, `hb`, placed at `ta`, `tb`) overlap along the axis where they
+/// overlap least, by separating axes; below zero when some axis separates them.
+inline btScalar BoxOverlap(const btTransform& ta, const btVector3& ha, const btTransform& tb, const btVector3& hb) {
+    btVector3 axA[3], axB[3];
+    for (int i = 0; i < 3; ++i) {
+        axA[i] = ta.getBasis().getColumn(i);
+        axB[i] = tb.getBasis().getColumn(i);
+    }
+    // B's axes and the way between the centres, in A's frame.
+    btScalar r[3][3], absR[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            r[i][j] = axA[i].dot(axB[j]);
+            absR[i][j] = btFabs(r[i][j]) + btScalar(1e-6);
+        }
+    const btVector3 between = tb.getOrigin() - ta.getOrigin();
+    const btScalar t[3] = {axA[0].dot(between), axA[1].dot(between), axA[2].dot(between)};
+    btScalar least = BT_LARGE_FLOAT;
+    for (int i = 0; i < 3; ++i) {
+        const btScalar reach = ha[i] + hb[0] * absR[i][0] + hb[1] * absR[i][1] + hb[2] * absR[i][2];
+        least = std::min(least, reach - btFabs(t[i]));
+    }
+    for (int j = 0; j < 3; ++j) {
+        const btScalar reach = ha[0] * absR[0][j] + ha[1] * absR[1][j] + ha[2] * absR[2][j] + hb[j];
+        least = std::min(least, reach - btFabs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]));
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const btScalar len = btSqrt(std::max(btScalar(0), 1 - r[i][j] * r[i][j]));
+            if (len < btScalar(1e-5)) continue;  // edges in parallel: the face axes decide
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            const btScalar reach = ha[i1] * absR[i2][j] + ha[i2] * absR[i1][j] + hb[j1] * absR[i][j2] + hb[j2] * absR[i][j1];
+            least = std::min(least, (reach - btFabs(t[i2] * r[i1][j] - t[i1] * r[i2][j])) / len);
+        }
+    }
+    return least;
+}
+
 }  // namespace physics_detail
 }  // namespace engine

@@ -27,6 +27,16 @@ public:
             own_ = true;
         }
         out->setPersistentManifold(manifold_);
+        const btCollisionShape* sa = a->getCollisionShape();
+        const btCollisionShape* sb = b->getCollisionShape();
+        if (sa->getShapeType() == BOX_SHAPE_PROXYTYPE && sb->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            // Bullet's own box test treats boxes as sharp, with their margins inside.
+            const btScalar depth =
+                BoxOverlap(a->getWorldTransform(), static_cast<const btBoxShape*>(sa)->getHalfExtentsWithMargin(),
+                           b->getWorldTransform(), static_cast<const btBoxShape*>(sb)->getHalfExtentsWithMargin());
+            if (depth >= 0) out->addContactPoint(btVector3(0, 1, 0), b->getWorldTransform().getOrigin(), -depth);
+            return;
+        }
         RoundedShape x, y;
         btScalar gap = 0;
         btVector3 onX, onY;
@@ -65,10 +75,14 @@ struct TriggerAwareCreate final : btCollisionAlgorithmCreateFunc {
 }  // namespace
 
 void PhysicsWorld::Impl::InstallTriggerContacts() {
-    // Sphere against sphere and capsule against capsule already have cheap tests of their own.
-    const int pairs[][2] = {{SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE},    {BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE},
-                            {CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE},   {BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE},
-                            {SPHERE_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE}, {CAPSULE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE}};
+    // Spheres and capsules among themselves already have cheap tests of their own.
+    const int pairs[][2] = {{BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE},
+                            {SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE},
+                            {BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE},
+                            {CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE},
+                            {BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE},
+                            {SPHERE_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE},
+                            {CAPSULE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE}};
     for (const auto& p : pairs) {
         triggerCreate.push_back(std::make_unique<TriggerAwareCreate>(config.getCollisionAlgorithmCreateFunc(p[0], p[1])));
         dispatcher.registerCollisionCreateFunc(p[0], p[1], triggerCreate.back().get());

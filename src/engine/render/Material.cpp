@@ -79,11 +79,8 @@ float Material::FloatOr(std::string_view property, float fallback) const {
     return !p->isColor ? p->value : 0.0f;
 }
 
-std::shared_ptr<Material> Material::FromJson(const Json& j, const std::string& fileName, std::string* error) {
-    auto fail = [&](const std::string& what) {
-        if (error) *error = fileName + ": " + what;
-        return std::shared_ptr<Material>();
-    };
+Result<std::shared_ptr<Material>> Material::FromJson(const Json& j, const std::string& fileName) {
+    auto fail = [&](std::string what) { return LoadError{.file = fileName, .message = std::move(what)}; };
     if (!j.is_object()) return fail("a material is an object of properties");
     auto m = std::make_shared<Material>(fileName);
     NoReferences noRefs;
@@ -119,19 +116,16 @@ std::shared_ptr<Material> Material::FromJson(const Json& j, const std::string& f
     return m;
 }
 
-std::shared_ptr<Material> Material::Load(std::string_view path, std::string* error) {
+Result<std::shared_ptr<Material>> Material::Load(std::string_view path) {
     auto& cache = Cache();
     auto it = cache.find(path);
     if (it != cache.end()) return it->second;
-    const Result<const JsonResource&> j = Resources::LoadJson(path);
-    if (!j) {
-        if (error) *error = j.error().Text();
-        return nullptr;
-    }
-    std::shared_ptr<Material> m = FromJson(j->json, j->file, error);
-    if (!m) return nullptr;
-    m->name = std::string(path);
-    cache.emplace(std::string(path), m);
+    Result<const JsonResource&> j = Resources::LoadJson(path);
+    if (!j) return std::move(j).TakeErrors();
+    Result<std::shared_ptr<Material>> m = FromJson(j->json, j->file);
+    if (!m) return m;
+    (*m)->name = std::string(path);
+    cache.emplace(std::string(path), *m);
     return m;
 }
 
@@ -149,25 +143,26 @@ const std::shared_ptr<Material>& Material::Missing() {
 
 Result<void> FieldCodec<std::shared_ptr<Material>>::Read(std::shared_ptr<Material>& v, const Json& j,
                                                          LoadContext&) {
-    std::string error;
     if (j.is_null()) {
         v.reset();
         return {};
     }
     if (j.is_string()) {
         const std::string& path = j.get_ref<const std::string&>();
-        v = Material::Load(path, &error);
-        if (!v) {
+        if (Result<std::shared_ptr<Material>> m = Material::Load(path)) {
+            v = std::move(*m);
+        } else {
             // One lost material should not stop the game: it shows up loudly instead.
-            AssetErrors::ReportOnce("material:" + path, "material \"" + path + "\" cannot be used (" + error +
-                                                            "); drawn in magenta instead");
+            AssetErrors::ReportOnce("material:" + path, "material \"" + path + "\" cannot be used (" +
+                                                            m.error().Text() + "); drawn in magenta instead");
             v = Material::Missing();
         }
         return {};
     }
     if (j.is_object()) {
-        v = Material::FromJson(j, "inline material", &error);
-        if (!v) return LoadError{.message = error};
+        Result<std::shared_ptr<Material>> m = Material::FromJson(j, "inline material");
+        v = m ? *m : nullptr;
+        if (!m) return std::move(m).TakeErrors();
         return {};
     }
     return detail::ReadError("a material path or an object of properties", j);

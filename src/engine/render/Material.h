@@ -42,10 +42,10 @@ public:
     /// Bumped on every change; lets tests and the renderer notice edits.
     uint64_t version() const { return version_; }
 
-    /// Builds a material from its JSON form; on failure returns null and sets `error` ("<file>: <field>: ...").
-    static std::shared_ptr<Material> FromJson(const Json& j, const std::string& fileName, std::string* error);
-    /// The shared material of a resource path ("Materials/Grass"), cached; null with `error` when it fails.
-    static std::shared_ptr<Material> Load(std::string_view path, std::string* error = nullptr);
+    /// Builds a material from its JSON form; the error names `fileName` and the property.
+    static Result<std::shared_ptr<Material>> FromJson(const Json& j, const std::string& fileName);
+    /// The shared material of a resource path ("Materials/Grass"), cached once loaded.
+    static Result<std::shared_ptr<Material>> Load(std::string_view path);
     static void ClearCache();
     /// The loud magenta stand-in drawn for a material that cannot be loaded. Shared: never edit it.
     static const std::shared_ptr<Material>& Missing();

@@ -17,45 +17,37 @@ struct UiFont::Info {
 UiFont::UiFont() = default;
 UiFont::~UiFont() = default;
 
-bool UiFont::Load(const std::string& path, std::string* error) {
+Result<void> UiFont::Load(const std::string& path) {
     info_.reset();
     glyphs_.clear();
     std::string bytes;
-    if (!Files::ReadAll(path, bytes)) {
-        if (error) *error = path + ": cannot open the font file";
-        return false;
-    }
+    if (!Files::ReadAll(path, bytes)) return LoadError{.file = path, .message = "cannot open the font file"};
     data_.assign(bytes.begin(), bytes.end());
     auto info = std::make_unique<Info>();
     int offset = stbtt_GetFontOffsetForIndex(data_.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&info->font, data_.data(), offset)) {
-        if (error) *error = path + ": not a TrueType font";
-        return false;
+        return LoadError{.file = path, .message = "not a TrueType font"};
     }
     stbtt_GetFontVMetrics(&info->font, &ascent_, &descent_, &lineGap_);
     emScale_ = stbtt_ScaleForMappingEmToPixels(&info->font, 1.0f);
     info_ = std::move(info);
-    return true;
+    return {};
 }
 
-bool UiFont::LoadFallback(const std::string& path, std::string* error) {
+Result<void> UiFont::LoadFallback(const std::string& path) {
     fallback_.reset();
     glyphs_.clear();
     std::string bytes;
-    if (!Files::ReadAll(path, bytes)) {
-        if (error) *error = path + ": cannot open the font file";
-        return false;
-    }
+    if (!Files::ReadAll(path, bytes)) return LoadError{.file = path, .message = "cannot open the font file"};
     fallbackData_.assign(bytes.begin(), bytes.end());
     auto info = std::make_unique<Info>();
     int offset = stbtt_GetFontOffsetForIndex(fallbackData_.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&info->font, fallbackData_.data(), offset)) {
-        if (error) *error = path + ": not a TrueType font";
-        return false;
+        return LoadError{.file = path, .message = "not a TrueType font"};
     }
     fallbackEmScale_ = stbtt_ScaleForMappingEmToPixels(&info->font, 1.0f);
     fallback_ = std::move(info);
-    return true;
+    return {};
 }
 
 bool UiFont::HasGlyph(uint32_t cp) const {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Result.h"
 #include "engine/ui/UiAtlas.h"
 #include "engine/ui/UiMesh.h"
 #include "engine/ui/UiTypes.h"
@@ -31,11 +32,11 @@ public:
     UiFont(const UiFont&) = delete;
     UiFont& operator=(const UiFont&) = delete;
 
-    /// Reads a .ttf file; false with `error` naming the file when it cannot be used.
-    bool Load(const std::string& path, std::string* error = nullptr);
+    /// Reads a .ttf file; the error names the file when it cannot be used.
+    Result<void> Load(const std::string& path);
     bool loaded() const { return info_ != nullptr; }
     /// A second font for the characters the main one lacks, chosen glyph by glyph.
-    bool LoadFallback(const std::string& path, std::string* error = nullptr);
+    Result<void> LoadFallback(const std::string& path);
     bool HasGlyph(uint32_t codepoint) const;
 
     struct Glyph {

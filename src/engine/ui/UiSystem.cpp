@@ -195,16 +195,15 @@ void UiSystem::Build() {
     Layout();
     if (!fontTried_) {
         fontTried_ = true;
-        std::string error;
-        if (!font_.Load(FontPath(), &error)) Log::Error("UI text is not drawn: {}", error);
+        if (const Result<void> r = font_.Load(FontPath()); !r) Log::Error("UI text is not drawn: {}", r.error().Text());
         // The game's own glyphs the main font lacks (the distance tip's unit) come from a small font
         // shipped with the assets.
         const std::string fallback = Resources::Find(kFallbackFont, ".ttf");
         if (fallback.empty())
             Log::Warning("UI text: {}/resources/{}.ttf not found; characters outside the main font are not drawn",
                          Resources::Root(), kFallbackFont);
-        else if (!font_.LoadFallback(fallback, &error))
-            Log::Warning("UI text: {}", error);
+        else if (const Result<void> r = font_.LoadFallback(fallback); !r)
+            Log::Warning("UI text: {}", r.error().Text());
     }
     font_.BeginFrame(atlas_);
     list_.Clear();

@@ -167,7 +167,7 @@ void DataCenter::Load() {
     }
     // Keep the player's data for inspection instead of losing it at the next save.
     settings.SetString(G::DATA_CENTER_DAMAGED, text);
-    settings.Save();
+    (void)settings.Save();  // logs its own failure; the copy stays in memory either way
     const std::string where = settings.path().empty() ? std::string("the stored settings") : settings.path();
     engine::Log::Error("damaged item store in {} ({}); kept it under \"{}\" and went on with the items in memory",
                        where, error, G::DATA_CENTER_DAMAGED);

@@ -135,9 +135,9 @@ TEST(LevelContent, TemplatePathsNamedByTheCharacterAndThePoolsExist) {
 
 TEST(LevelContent, TheCharactersClipsRaiseKnownEventsAtMomentsThatLetSwingsRepeat) {
     TestWorld world;
-    std::string error;
-    auto controller = AnimatorController::Load("Animators/Player", &error);
-    ASSERT_TRUE(controller) << error;
+    const Result<std::shared_ptr<const AnimatorController>> loaded = AnimatorController::Load("Animators/Player");
+    ASSERT_TRUE(loaded) << loaded.Message();
+    const std::shared_ptr<const AnimatorController>& controller = *loaded;
     for (const char* b : {"Idle", "Walk", "Run"}) {
         const int i = controller->FindParameter(b);
         ASSERT_GE(i, 0) << b;

@@ -33,7 +33,7 @@ Counts PlayAndCompare(const std::string& script, double seconds) {
     const std::filesystem::path settings =
         std::filesystem::path(::testing::TempDir()) / ("hud_counts_" + std::to_string(::getpid()) + ".json");
     std::filesystem::remove(settings);
-    StoredSettings::Get().Open(settings.string());
+    (void)StoredSettings::Get().Open(settings.string());
     Counts c;
     {
         MainLoop loop;

@@ -376,7 +376,7 @@ SceneCost PlayFirstFrames(int level, int keepOnly) {
     SceneCost cost;
     const fs::path settings = fs::path(::testing::TempDir()) / ("islands_" + std::to_string(::getpid()) + ".json");
     std::ofstream(settings) << nlohmann::json{{"Level", level}}.dump();
-    StoredSettings::Get().Open(settings.string());
+    (void)StoredSettings::Get().Open(settings.string());
     nlohmann::json scene =
         nlohmann::json::parse(ReadText(fs::path(Resources::Root()) / "scenes" / "PlayScene.json"), nullptr, false);
     if (scene.is_discarded()) return cost;

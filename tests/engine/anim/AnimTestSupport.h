@@ -49,10 +49,9 @@ public:
 };
 
 inline std::shared_ptr<const AnimatorController> ParseController(const std::string& json) {
-    std::string error;
-    auto c = AnimatorController::Parse(Json::parse(json), "test.json", error);
-    EXPECT_TRUE(c) << error;
-    return c;
+    Result<std::shared_ptr<const AnimatorController>> c = AnimatorController::Parse(Json::parse(json), "test.json");
+    EXPECT_TRUE(c) << c.Message();
+    return c ? *c : nullptr;
 }
 
 struct AnimFixture : ::testing::Test {

@@ -236,8 +236,10 @@ TEST(AnimatorController, ReportsTheFileAndFieldOfABadController) {
         {R"({"states": []})", "test.json: states: expected a list of states"},
     };
     for (const auto& c : cases) {
-        std::string error;
-        EXPECT_FALSE(AnimatorController::Parse(Json::parse(c.json), "test.json", error)) << c.json;
+        const Result<std::shared_ptr<const AnimatorController>> parsed =
+            AnimatorController::Parse(Json::parse(c.json), "test.json");
+        EXPECT_FALSE(parsed) << c.json;
+        const std::string error = parsed.Message();
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
     }
 }
@@ -283,10 +285,9 @@ TEST_F(AnimFixture, LegacyAnimationLoopsItsClipWithEvents) {
     crow->AddComponent<EventRecorder>();
     auto* anim = crow->AddComponent<LegacyAnimation>();
     anim->playAutomatically = false;
-    std::string error;
-    anim->SetClip(AnimationClip::Parse(Json::parse(R"({"duration": 0.5, "events": [{"time": 0, "function": "Begin"}],
+    anim->SetClip(*AnimationClip::Parse(Json::parse(R"({"duration": 0.5, "events": [{"time": 0, "function": "Begin"}],
         "curves": [{"path": "wing", "property": "localEulerAngles.z", "keys": [[0, 0], [0.25, 40], [0.5, 0]]}]})"),
-                                       "wing.json", error));
+                                        "wing.json"));
     crow->SetActive(true);
     world.Frames(5);
     EXPECT_TRUE(AnimLog().empty());  // waits for Play

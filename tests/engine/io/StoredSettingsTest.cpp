@@ -265,7 +265,11 @@ TEST_P(StoredSettingsDamageTest, DamagedFileIsKeptAsideReportedAndReplacedByTheN
     const int errors = Log::ErrorCount();
 
     StoredSettings store;
-    EXPECT_FALSE(store.Open(file_));
+    const engine::Result<void> opened = store.Open(file_);
+    ASSERT_FALSE(opened);
+    // The caller hears the same as the log: which file, and what in it was wrong.
+    EXPECT_EQ(opened.error().file, file_);
+    EXPECT_NE(opened.error().Text().find(c.reported), std::string::npos) << opened.Message();
     EXPECT_FALSE(store.Has("Level"));
     EXPECT_EQ(store.GetInt("Level", 1), 1);
 

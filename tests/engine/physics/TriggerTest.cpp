@@ -72,17 +72,20 @@ INSTANTIATE_TEST_SUITE_P(Movers, TriggerMotionTest,
                                            MoverCase{"Kinematic", Motion::Kinematic, Vec3(-2.5f, 0, 0.4f)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Capsules (an enemy's shape: off its body's origin) walking through a box and a sphere zone: they
-// enter when their side or rounded end first reaches the zone and leave when it no longer does.
-TEST_F(PhysicsTest, CapsulesEnterAndLeaveTriggersAsTheirShapeDoes) {
+// Walkers through a box or sphere zone: a capsule off its body's origin (an enemy's shape) and a turned
+// box. Each enters when its side, rounded end or corner first reaches the zone and leaves when it no
+// longer does.
+TEST_F(PhysicsTest, ShapesEnterAndLeaveTriggersAsTheyTouch) {
+    enum Walker { RaisedCapsule, CapsuleAlongX, TurnedBox };
     struct Case {
         const char* name;
         bool sphereZone;
-        int direction;
+        Walker walker;
         float enterX, exitX;  // the walker's x between which the shapes overlap
     } cases[] = {
-        {"boxZoneSide", false, 1, -1.3f, 1.3f},    // box half 1; capsule side 0.3 from its axis
-        {"sphereZoneEnd", true, 0, -1.25f, 1.25f},  // sphere 0.5; capsule end 0.5 + 0.25 from its centre
+        {"capsuleSide", false, RaisedCapsule, -1.3f, 1.3f},   // box half 1; capsule side 0.3 from its axis
+        {"capsuleEnd", true, CapsuleAlongX, -1.25f, 1.25f},   // sphere 0.5; capsule end 0.75 from its centre
+        {"boxCorner", false, TurnedBox, -1.7071f, 1.7071f},   // corner of a half-0.5 box turned 45 degrees
     };
     for (const Case& c : cases) {
         SceneObject* zone = Object(std::string(c.name) + "Zone");
@@ -94,11 +97,16 @@ TEST_F(PhysicsTest, CapsulesEnterAndLeaveTriggersAsTheirShapeDoes) {
         TriggerLog* log = Log(zone);
         SceneObject* walker = Object("Walker", Vec3(-2.02f, 0, 0));
         Body(walker, true, false);
-        auto* cap = walker->AddComponent<CapsuleCollider>();
-        cap->direction = c.direction;
-        cap->radius = c.sphereZone ? 0.25f : 0.3f;
-        cap->height = c.sphereZone ? 1.5f : 1.2f;
-        if (!c.sphereZone) cap->center = Vec3(0, 0.3f, 0);
+        if (c.walker == TurnedBox) {
+            walker->transform().SetEulerAngles(Vec3(0, 45, 0));
+            Box(walker, Vec3(1, 0.5f, 1));
+        } else {
+            auto* cap = walker->AddComponent<CapsuleCollider>();
+            cap->direction = c.walker == CapsuleAlongX ? 0 : 1;
+            cap->radius = c.walker == CapsuleAlongX ? 0.25f : 0.3f;
+            cap->height = c.walker == CapsuleAlongX ? 1.5f : 1.2f;
+            if (c.walker == RaisedCapsule) cap->center = Vec3(0, 0.3f, 0);
+        }
         OnStep(walker, [](StepHook& h) { h.transform().Translate(Vec3(0.05f, 0, 0)); });
         bool inside = false;
         int enters = 0;

@@ -17,12 +17,12 @@ using namespace engine;
 namespace {
 
 TEST(Material, ReadsPropertiesAndFlagsFromJson) {
-    std::string error;
-    auto m = Material::FromJson(
+    const Result<std::shared_ptr<Material>> read = Material::FromJson(
         Json::parse(R"({"_Color": "#ff8000", "_ColorDim": [0.1, 0.2, 0.3, 0.5], "_FlatRimSize": 0.25,
                         "transparent": true, "doubleSided": true})"),
-        "Materials/Test.json", &error);
-    ASSERT_NE(m, nullptr) << error;
+        "Materials/Test.json");
+    ASSERT_TRUE(read) << read.Message();
+    const std::shared_ptr<Material>& m = *read;
     EXPECT_EQ(m->GetColor("_Color"), Color(1, 128.0f / 255.0f, 0, 1));
     EXPECT_EQ(m->GetColor("_ColorDim"), Color(0.1f, 0.2f, 0.3f, 0.5f));
     EXPECT_FLOAT_EQ(m->GetFloat("_FlatRimSize"), 0.25f);
@@ -48,8 +48,9 @@ TEST(Material, JsonErrorsNameTheFileAndField) {
         {R"([1, 2])", "object"},
     };
     for (const Case& c : cases) {
-        std::string error;
-        EXPECT_EQ(Material::FromJson(Json::parse(c.json), "Materials/Bad.json", &error), nullptr) << c.json;
+        const Result<std::shared_ptr<Material>> read = Material::FromJson(Json::parse(c.json), "Materials/Bad.json");
+        EXPECT_FALSE(read) << c.json;
+        const std::string error = read.Message();
         EXPECT_NE(error.find("Materials/Bad.json"), std::string::npos) << error;
         EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
     }
@@ -91,16 +92,18 @@ protected:
 };
 
 TEST_F(MaterialFiles, LoadsOnceByPathAndReportsMissingOrBrokenFiles) {
-    std::string error;
-    auto rock = Material::Load("Materials/Rock", &error);
-    ASSERT_NE(rock, nullptr) << error;
-    EXPECT_EQ(Material::Load("Materials/Rock"), rock);
+    const Result<std::shared_ptr<Material>> loaded = Material::Load("Materials/Rock");
+    ASSERT_TRUE(loaded) << loaded.Message();
+    const std::shared_ptr<Material>& rock = *loaded;
+    EXPECT_EQ(*Material::Load("Materials/Rock"), rock);
     EXPECT_EQ(rock->GetColor("_ColorGradient"), Color(32 / 255.0f, 32 / 255.0f, 32 / 255.0f, 1));
 
-    EXPECT_EQ(Material::Load("Materials/Nope", &error), nullptr);
-    EXPECT_NE(error.find("Materials/Nope"), std::string::npos) << error;
-    EXPECT_EQ(Material::Load("Materials/Broken", &error), nullptr);
-    EXPECT_NE(error.find("Broken"), std::string::npos) << error;
+    const Result<std::shared_ptr<Material>> nope = Material::Load("Materials/Nope");
+    EXPECT_FALSE(nope);
+    EXPECT_NE(nope.Message().find("Materials/Nope"), std::string::npos) << nope.Message();
+    const Result<std::shared_ptr<Material>> broken = Material::Load("Materials/Broken");
+    EXPECT_FALSE(broken);
+    EXPECT_NE(broken.Message().find("Broken"), std::string::npos) << broken.Message();
 }
 
 TEST_F(MaterialFiles, EachRendererGetsItsOwnInstanceOnRequest) {
@@ -114,7 +117,7 @@ TEST_F(MaterialFiles, EachRendererGetsItsOwnInstanceOnRequest) {
     auto* a = world.loop().Find("a")->GetComponent<MeshRenderer>();
     auto* b = world.loop().Find("b")->GetComponent<MeshRenderer>();
     auto* c = world.loop().Find("c")->GetComponent<MeshRenderer>();
-    auto shared = Material::Load("Materials/Rock");
+    const std::shared_ptr<Material> shared = *Material::Load("Materials/Rock");
     ASSERT_EQ(a->sharedMaterial(), shared);
     EXPECT_EQ(c->sharedMaterial()->GetColor("_Color"), Color(0, 1, 0, 1));
 

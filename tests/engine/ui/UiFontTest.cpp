@@ -29,12 +29,13 @@ size_t Quads(UiFont& font, const std::string& text, UiAtlas& atlas) {
 TEST(UiFont, AGlyphTheMainFontLacksComesFromTheShippedFallback) {
     UiAtlas atlas;
     UiFont font;
-    std::string error;
-    ASSERT_TRUE(font.Load(UiFont::kDefaultPath, &error)) << error;
+    const engine::Result<void> primary = font.Load(UiFont::kDefaultPath);
+    ASSERT_TRUE(primary) << primary.Message();
     EXPECT_FALSE(font.HasGlyph(kMi)) << "the main font has no CJK: the fallback is what draws it";
     EXPECT_FALSE(font.GetGlyph(kMi, 32, atlas).fromFallback) << "drawn as the main font's missing-glyph box";
 
-    ASSERT_TRUE(font.LoadFallback(kShipped, &error)) << error;
+    const engine::Result<void> fallback = font.LoadFallback(kShipped);
+    ASSERT_TRUE(fallback) << fallback.Message();
     EXPECT_TRUE(font.HasGlyph(kMi));
     const UiFont::Glyph& mi = font.GetGlyph(kMi, 32, atlas);
     EXPECT_TRUE(mi.hasBitmap);
@@ -50,10 +51,11 @@ TEST(UiFont, AMissingOrBrokenFallbackIsReportedByPathAndTheMainFontStillDraws) {
     UiAtlas atlas;
     UiFont font;
     ASSERT_TRUE(font.Load(UiFont::kDefaultPath));
-    std::string error;
-    EXPECT_FALSE(font.LoadFallback("/nonexistent/fallback.ttf", &error));
-    EXPECT_NE(error.find("/nonexistent/fallback.ttf"), std::string::npos) << error;
-    EXPECT_FALSE(font.LoadFallback(std::string(TIMBERHOLD_SOURCE_DIR) + "/CMakeLists.txt", &error));
-    EXPECT_NE(error.find("not a TrueType font"), std::string::npos) << error;
+    const engine::Result<void> missing = font.LoadFallback("/nonexistent/fallback.ttf");
+    EXPECT_FALSE(missing);
+    EXPECT_NE(missing.Message().find("/nonexistent/fallback.ttf"), std::string::npos) << missing.Message();
+    const engine::Result<void> broken = font.LoadFallback(std::string(TIMBERHOLD_SOURCE_DIR) + "/CMakeLists.txt");
+    EXPECT_FALSE(broken);
+    EXPECT_NE(broken.Message().find("not a TrueType font"), std::string::npos) << broken.Message();
     EXPECT_EQ(Quads(font, "14", atlas), 2u);
 }

@@ -30,7 +30,7 @@ protected:
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         settings().ResetForTests();
-        settings().Open((dir_ / "settings.json").string());
+        (void)settings().Open((dir_ / "settings.json").string());
     }
     void TearDown() override {
         settings().ResetForTests();
@@ -41,7 +41,7 @@ protected:
     std::string StoredOnDisk(const std::string& key) {
         engine::StoredSettings& s = settings();
         s.ResetForTests();
-        s.Open((dir_ / "settings.json").string());
+        (void)s.Open((dir_ / "settings.json").string());
         return s.GetString(key);
     }
     std::filesystem::path dir_;

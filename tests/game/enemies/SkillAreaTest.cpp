@@ -39,7 +39,7 @@ UltimateSkill* Skill(EnemyScene& s, float atkSpeed) {
 
 TEST(SkillArea, HitsComeAtTheRateOfAtkSpeedAndTheFirstAtTheNextPhysicsStep) {
     EnemyScene s;
-    s.Open();
+    (void)s.Open();
     game::EnermyBase* e = Target(s, Vec3(1, 0, 0));
     ASSERT_NE(e, nullptr);
     UltimateSkill* skill = Skill(s, 2);
@@ -93,7 +93,7 @@ TEST(SkillArea, ThePushIsFullNearTheCentreAFifthAtTheRadiusAndNoneAtTheCentre) {
 
 TEST(SkillArea, AnEnemyWithTwoCollidersTakesOneHitAndIsPushedAway) {
     EnemyScene s;
-    s.Open();
+    (void)s.Open();
     game::EnermyBase* e = Target(s, Vec3(1.5f, 0, 0));
     ASSERT_NE(e, nullptr);
     SceneObject* extra = s.world->Create("Head", &e->transform());

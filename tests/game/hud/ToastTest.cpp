@@ -97,7 +97,7 @@ TEST(Toast, AStoreThatCannotBeSavedIsToldOnceAndRetriedAtEverySave) {
     const fs::path file = dir / "blocked" / "settings.json";
     auto& settings = engine::StoredSettings::Get();
     settings.ResetForTests();
-    settings.Open(file.string());
+    (void)settings.Open(file.string());
 
     ToastScene s;
     game::DataCenter dc;
