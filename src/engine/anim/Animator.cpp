@@ -90,8 +90,9 @@ bool Animator::EnsureLoaded() {
 void Animator::Preload() {
     // Into the shared cache only: a failure is reported when the animator first runs, as before.
     if (controller_ || controller.empty()) return;
-    const std::shared_ptr<const AnimatorController> c = AnimatorController::Load(controller);
-    if (!c) return;
+    const Result<std::shared_ptr<const AnimatorController>> loaded = AnimatorController::Load(controller);
+    if (!loaded) return;
+    const std::shared_ptr<const AnimatorController>& c = *loaded;
     // Objects made ahead and shown later (pooled, or waiting for their wave) then start without
     // allocating.
     impl_->params.reserve(c->parameters.size());

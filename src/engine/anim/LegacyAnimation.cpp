@@ -20,7 +20,7 @@ ENGINE_REGISTER_COMPONENT(LegacyAnimation) {
 
 void LegacyAnimation::Preload() {
     // Into the shared cache only; a failure is reported when the clip first plays.
-    if (!clip_ && !clip.empty()) AnimationClip::Load(clip);
+    if (!clip_ && !clip.empty()) (void)AnimationClip::Load(clip);
 }
 
 LegacyAnimation::LegacyAnimation() = default;
