@@ -18,6 +18,7 @@ namespace {
 EM_JS(int, th_query_length, (), { return lengthBytesUTF8(location.search || ""); });
 EM_JS(void, th_query_copy, (char* out, int size), { stringToUTF8(location.search || "", out, size); });
 
+// "?debug=1" lets the settings' Tests button open the test panel, as --debug does on the desktop.
 // "?seed=1&script=forest.jsonl&shot=6" replays a committed input script from its first frame with
 // nominal frame times, as the desktop's headless runs do, and writes a picture at the given game time
 // to /replay/shot.png: the browser test compares that with the desktop's golden image. page_pre.js
@@ -46,6 +47,8 @@ void ReadQuery(app::HostOptions& o) {
         } else if (key == "script") {
             o.inputFile = "/replay/script.jsonl";
             o.nominalFrames = true;
+        } else if (key == "debug") {
+            o.debug = value != "0";
         } else if (key == "shot") {
             o.screenshots.push_back({"/replay/shot.png", std::strtod(value.c_str(), &rest)});
         }
@@ -78,6 +81,7 @@ void Frame() {
         g_run->ResetClock();
         g_wasHidden = false;
     }
+    const double t0 = emscripten_get_now();
     if (!g_run->Step()) {
         End(g_run->Finish());
         return;
@@ -86,7 +90,7 @@ void Frame() {
         g_drewFirst = true;
         EM_ASM({ if (typeof Module.onFirstFrame === 'function') Module.onFirstFrame(); });
     }
-    EM_ASM({ if (typeof Module.onFrame === 'function') Module.onFrame(); });
+    EM_ASM({ if (typeof Module.onFrame === 'function') Module.onFrame($0); }, emscripten_get_now() - t0);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // touch (browsers start audio suspended until a gesture), and the offer to reload when WebGL is lost.
 Module['canvas'] = document.getElementById('canvas');
 Module['frames'] = 0;
-Module['onFrame'] = function () { Module['frames']++; };
+Module['stepMs'] = 0;
+Module['onFrame'] = function (ms) { Module['frames']++; Module['stepMs'] += ms; };
 Module['onFirstFrame'] = function () {
   Module['firstFrameMs'] = performance.now();
   document.body.setAttribute('data-state', 'running');

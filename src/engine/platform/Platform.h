@@ -26,6 +26,9 @@ public:
     virtual bool drawsEveryFrame() const = 0;
     /// Whether the renderer should copy its frame into the window's framebuffer (0) before Present.
     virtual bool hasWindow() const = 0;
+    /// The share of width() and height() the 3D scene is drawn at before it is stretched to the frame
+    /// (the UI is always drawn at full size): below 1 where filling every pixel costs too much.
+    virtual float sceneScale() const { return 1.0f; }
     /// Shows the frame drawn into the window's framebuffer.
     virtual void Present() = 0;
 };

@@ -146,9 +146,33 @@ struct SpriteVertex {
 
 uint32_t Pack(const Color& c) { return PackRgba(c.r, c.g, c.b, c.a); }
 
-void SetColorUniform(int loc, const Color& c) {
-    if (loc >= 0) glUniform4f(loc, c.r, c.g, c.b, c.a);
+// Whether the box, carried into clip space by `mvp`, lies wholly beyond one side of the view. The
+// sides are half-spaces in clip coordinates, so corners behind the eye are judged rightly too.
+bool OutsideView(const Mat4& mvp, const Bounds& b) {
+    int shared = 0x3f;
+    for (int i = 0; i < 8 && shared; ++i) {
+        const Vec4 c = mvp * Vec4((i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y,
+                                  (i & 4) ? b.max.z : b.min.z, 1.0f);
+        const int out = (c.x < -c.w ? 1 : 0) | (c.x > c.w ? 2 : 0) | (c.y < -c.w ? 4 : 0) | (c.y > c.w ? 8 : 0) |
+                        (c.z < -c.w ? 16 : 0) | (c.z > c.w ? 32 : 0);
+        shared &= out;
+    }
+    return shared != 0;
 }
+
+// The lit program's uniforms as last set: a software rasteriser behind a browser pays for every GL
+// call, and neighbouring objects mostly share a material.
+template <int N>
+struct CachedUniform {
+    float v[N];
+    bool set = false;
+    bool Changed(const float (&next)[N]) {
+        if (set && std::equal(next, next + N, v)) return false;
+        std::copy(next, next + N, v);
+        set = true;
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -162,6 +186,12 @@ struct RenderSystem::Gpu {
             lightDir, lightColor, ambient, cameraPos, unlit;
     } u{};
     int spriteViewProj = -1, spriteFalloff = -1, uiProjection = -1, uiTexture = -1;
+    struct LitCache {
+        CachedUniform<2> heightRange;
+        CachedUniform<4> color, colorDim, colorGradient, rimColor;
+        CachedUniform<1> gradient, rimSize, unlit;
+    } cache;
+    GLuint boundVao = 0;  // as the lit pass last left it; 0 when unknown
 
     struct MeshBuffers {
         std::weak_ptr<Mesh> mesh;
@@ -191,14 +221,16 @@ struct RenderSystem::Gpu {
     GLuint whiteTexture = 0;
 
     // Draw target: multisampled colour and depth, resolved into a plain colour buffer that screenshots
-    // read and windows copy from.
-    GLuint msFbo = 0, msColor = 0, msDepth = 0, resolveFbo = 0, resolveColor = 0;
-    int width = 0, height = 0, samples = 0;
+    // read and windows copy from. A scene drawn smaller than the frame is resolved into its own buffer
+    // first and stretched into the frame, under the UI at full size.
+    GLuint msFbo = 0, msColor = 0, msDepth = 0, resolveFbo = 0, resolveColor = 0, sceneFbo = 0, sceneColor = 0;
+    int width = 0, height = 0, sceneWidth = 0, sceneHeight = 0, samples = 0;
     bool hasFrame = false;
 
     bool Init(bool isGles, std::string& error);
     void Release();
-    bool EnsureTarget(int w, int h);
+    bool EnsureTarget(int w, int h, int sceneW, int sceneH);
+    void ReleaseTarget();
     const MeshBuffers* Upload(const std::shared_ptr<Mesh>& mesh);
     void Sweep();
     GLuint TextureFor(const UiImage* image);
@@ -296,44 +328,50 @@ void RenderSystem::Gpu::Release() {
     textures.clear();
     if (whiteTexture) glDeleteTextures(1, &whiteTexture);
     whiteTexture = 0;
-    GLuint fbos[2] = {msFbo, resolveFbo};
-    glDeleteFramebuffers(2, fbos);
-    GLuint rbs[3] = {msColor, msDepth, resolveColor};
-    glDeleteRenderbuffers(3, rbs);
-    msFbo = resolveFbo = msColor = msDepth = resolveColor = 0;
-    width = height = 0;
+    ReleaseTarget();
     hasFrame = false;
 }
 
-bool RenderSystem::Gpu::EnsureTarget(int w, int h) {
-    if (w == width && h == height && msFbo) return true;
-    GLuint fbos[2] = {msFbo, resolveFbo};
-    glDeleteFramebuffers(2, fbos);
-    GLuint rbs[3] = {msColor, msDepth, resolveColor};
-    glDeleteRenderbuffers(3, rbs);
+void RenderSystem::Gpu::ReleaseTarget() {
+    GLuint fbos[3] = {msFbo, resolveFbo, sceneFbo};
+    glDeleteFramebuffers(3, fbos);
+    GLuint rbs[4] = {msColor, msDepth, resolveColor, sceneColor};
+    glDeleteRenderbuffers(4, rbs);
+    msFbo = resolveFbo = sceneFbo = msColor = msDepth = resolveColor = sceneColor = 0;
+    width = height = sceneWidth = sceneHeight = 0;
+}
+
+bool RenderSystem::Gpu::EnsureTarget(int w, int h, int sceneW, int sceneH) {
+    if (w == width && h == height && sceneW == sceneWidth && sceneH == sceneHeight && msFbo) return true;
+    ReleaseTarget();
     width = w;
     height = h;
+    sceneWidth = sceneW;
+    sceneHeight = sceneH;
     hasFrame = false;
 
+    auto colorBuffer = [](GLuint& fbo, GLuint& color, int cw, int ch) {
+        glGenRenderbuffers(1, &color);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, cw, ch);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    };
     glGenRenderbuffers(1, &msColor);
     glBindRenderbuffer(GL_RENDERBUFFER, msColor);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, sceneW, sceneH);
     glGenRenderbuffers(1, &msDepth);
     glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, sceneW, sceneH);
     glGenFramebuffers(1, &msFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msDepth);
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-
-    glGenRenderbuffers(1, &resolveColor);
-    glBindRenderbuffer(GL_RENDERBUFFER, resolveColor);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glGenFramebuffers(1, &resolveFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor);
-    ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    ok = colorBuffer(resolveFbo, resolveColor, w, h) && ok;
+    if (sceneW != w || sceneH != h) ok = colorBuffer(sceneFbo, sceneColor, sceneW, sceneH) && ok;
     return ok;
 }
 
@@ -365,6 +403,7 @@ const RenderSystem::Gpu::MeshBuffers* RenderSystem::Gpu::Upload(const std::share
         d[0] = v[i].x, d[1] = v[i].y, d[2] = v[i].z;
         d[3] = normal.x, d[4] = normal.y, d[5] = normal.z;
     }
+    boundVao = 0;
     glBindVertexArray(b.vao);
     glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
@@ -496,7 +535,11 @@ void RenderSystem::Draw() {
     }
     Gpu& g = *gpu_;
     const int w = std::max(1, platform_->width()), h = std::max(1, platform_->height());
-    if (!g.EnsureTarget(w, h)) {
+    const float scale = std::clamp(platform_->sceneScale(), 0.05f, 1.0f);
+    const int sw = scale < 1 ? std::max(1, static_cast<int>(std::lround(w * scale))) : w;
+    const int sh = scale < 1 ? std::max(1, static_cast<int>(std::lround(h * scale))) : h;
+    const bool scaled = sw != w || sh != h;
+    if (!g.EnsureTarget(w, h, sw, sh)) {
         Log::Error("renderer: cannot create a {}x{} draw target", w, h);
         uiLists_.clear();
         return;
@@ -506,7 +549,7 @@ void RenderSystem::Draw() {
     stats.drawnFrames = stats_.drawnFrames + 1;
 
     glBindFramebuffer(GL_FRAMEBUFFER, g.msFbo);
-    glViewport(0, 0, w, h);
+    glViewport(0, 0, sw, sh);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -555,37 +598,63 @@ void RenderSystem::Draw() {
             return m;
         }();
 
+        // Culling is GL state the sprite and UI passes change; known again at each pass.
+        int cullFace = -1;
+        GLuint& boundVao = g.boundVao;
+        boundVao = 0;
+        auto uniform4 = [](int loc, CachedUniform<4>& cached, const Color& c) {
+            const float v[4] = {c.r, c.g, c.b, c.a};
+            if (loc >= 0 && cached.Changed(v)) glUniform4fv(loc, 1, v);
+        };
+        auto uniform1 = [](int loc, CachedUniform<1>& cached, float x) {
+            const float v[1] = {x};
+            if (loc >= 0 && cached.Changed(v)) glUniform1f(loc, x);
+        };
         auto drawRenderer = [&](const Renderer* r) {
             std::shared_ptr<Mesh> mesh = r->drawnMesh();
             if (!mesh || mesh->triangles().empty()) return;
+            const Mat4& model = r->transform().localToWorldMatrix();
+            const Bounds& b = mesh->bounds();
+            if (OutsideView(viewProj * model, b)) {
+                ++stats.culled;
+                return;
+            }
             const Gpu::MeshBuffers* buffers = g.Upload(mesh);
             if (!buffers) return;
             const Material& m = r->drawMaterial() ? *r->drawMaterial() : kDefault;
-            if (m.doubleSided) {
-                glDisable(GL_CULL_FACE);
-            } else {
-                glEnable(GL_CULL_FACE);
+            const int cull = m.doubleSided ? 0 : 1;
+            if (cull != cullFace) {
+                if (cull) {
+                    glEnable(GL_CULL_FACE);
+                } else {
+                    glDisable(GL_CULL_FACE);
+                }
+                cullFace = cull;
             }
-            const Mat4& model = r->transform().localToWorldMatrix();
             glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
             glUniformMatrix4fv(g.u.model, 1, GL_FALSE, glm::value_ptr(model));
             glUniformMatrix3fv(g.u.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-            const Bounds& b = mesh->bounds();
-            glUniform2f(g.u.heightRange, b.min.y, b.max.y);
+            Gpu::LitCache& c = g.cache;
+            const float range[2] = {b.min.y, b.max.y};
+            if (c.heightRange.Changed(range)) glUniform2fv(g.u.heightRange, 1, range);
             Color color = m.ColorOr("_Color", Color::White());
             Color dim = m.ColorOr("_ColorDim", Color(color.r * 0.62f, color.g * 0.66f, color.b * 0.8f, color.a));
-            SetColorUniform(g.u.color, color);
-            SetColorUniform(g.u.colorDim, dim);
+            uniform4(g.u.color, c.color, color);
+            uniform4(g.u.colorDim, c.colorDim, dim);
             if (m.HasProperty("_ColorGradient")) {
-                SetColorUniform(g.u.colorGradient, m.GetColor("_ColorGradient"));
-                glUniform1f(g.u.gradient, m.FloatOr("_GradientAmount", 0.6f));
+                uniform4(g.u.colorGradient, c.colorGradient, m.GetColor("_ColorGradient"));
+                uniform1(g.u.gradient, c.gradient, m.FloatOr("_GradientAmount", 0.6f));
             } else {
-                glUniform1f(g.u.gradient, 0.0f);
+                uniform1(g.u.gradient, c.gradient, 0.0f);
             }
-            glUniform1f(g.u.rimSize, m.GetFloat("_FlatRimSize"));
-            SetColorUniform(g.u.rimColor, m.ColorOr("_RimColor", Color(1.0f, 1.0f, 0.97f, 0.85f)));
-            glUniform1i(g.u.unlit, m.unlit ? 1 : 0);
-            glBindVertexArray(buffers->vao);
+            uniform1(g.u.rimSize, c.rimSize, m.GetFloat("_FlatRimSize"));
+            uniform4(g.u.rimColor, c.rimColor, m.ColorOr("_RimColor", Color(1.0f, 1.0f, 0.97f, 0.85f)));
+            const float unlit[1] = {m.unlit ? 1.0f : 0.0f};
+            if (c.unlit.Changed(unlit)) glUniform1i(g.u.unlit, m.unlit ? 1 : 0);
+            if (buffers->vao != boundVao) {
+                glBindVertexArray(buffers->vao);
+                boundVao = buffers->vao;
+            }
             glDrawElements(GL_TRIANGLES, buffers->indexCount, GL_UNSIGNED_INT, nullptr);
             ++stats.sceneDrawCalls;
             stats.triangles += buffers->indexCount / 3;
@@ -660,6 +729,8 @@ void RenderSystem::Draw() {
         InsertionSort(transparent, [](const auto& a, const auto& b) { return a.first > b.first; });
         if (!transparent.empty()) {
             glUseProgram(g.lit.id());
+            cullFace = 0;
+            boundVao = 0;
             for (const auto& [d, r] : transparent) drawRenderer(r);
             glDisable(GL_CULL_FACE);
         }
@@ -673,6 +744,17 @@ void RenderSystem::Draw() {
             }
         }
         flushSprites(0.55f, 1.0f);
+    }
+
+    if (scaled) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.msFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.sceneFbo);
+        glBlitFramebuffer(0, 0, sw, sh, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.sceneFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.resolveFbo);
+        glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, g.resolveFbo);
+        glViewport(0, 0, w, h);
     }
 
     // UI over everything, one draw call per command.
@@ -711,9 +793,11 @@ void RenderSystem::Draw() {
     glDepthMask(GL_TRUE);
 
     // Resolve the samples into the readable buffer, and show it in the window.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.msFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.resolveFbo);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (!scaled) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.msFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.resolveFbo);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     if (platform_->hasWindow()) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, g.resolveFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

@@ -21,6 +21,8 @@ struct RenderStats {
     int sceneDrawCalls = 0;
     int uiDrawCalls = 0;
     int triangles = 0;
+    /// Scene objects left out because they lie outside the camera's view.
+    int culled = 0;
     int drawnFrames = 0;
 };
 

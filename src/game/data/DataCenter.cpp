@@ -53,15 +53,14 @@ std::string TransformDictionary::ToJson() const {
     return out;
 }
 
-std::string TransformDictionary::Parse(const std::string& text, TransformDictionary& out) {
-    TransformDictionary d;
-    std::string error = DataManager::ParseObject(text, "stored \"" + G::DATA_CENTER + "\"", d);
-    if (!error.empty()) return error;
-    if (d.keys.size() != d.values.size())
-        return "stored \"" + G::DATA_CENTER + "\": " + std::to_string(d.keys.size()) + " keys but " +
-               std::to_string(d.values.size()) + " values";
-    out = std::move(d);
-    return {};
+engine::Result<TransformDictionary> TransformDictionary::Parse(const std::string& text) {
+    const std::string where = "stored \"" + G::DATA_CENTER + "\"";
+    engine::Result<TransformDictionary> d = DataManager::ParseObject<TransformDictionary>(text, where);
+    if (d && d->keys.size() != d->values.size())
+        return engine::LoadError{.file = where,
+                                 .message = std::to_string(d->keys.size()) + " keys but " +
+                                            std::to_string(d->values.size()) + " values"};
+    return d;
 }
 
 int* DataCenter::Find(const std::string& key) {
@@ -124,33 +123,33 @@ void DataCenter::Save() {
     saveFailureShown = true;
 }
 
-bool DataCenter::LoadItems(const std::string& text, std::string& error) {
-    TransformDictionary d;
-    error = TransformDictionary::Parse(text, d);
-    if (!error.empty()) return false;
+engine::Result<void> DataCenter::LoadItems(const std::string& text) {
+    engine::Result<TransformDictionary> parsed = TransformDictionary::Parse(text);
+    if (!parsed) return std::move(parsed).TakeErrors();
+    const TransformDictionary& d = *parsed;
     std::vector<std::pair<std::string, int>> loaded;
     for (size_t i = 0; i < d.keys.size(); ++i) {
         for (const auto& entry : loaded)
             if (entry.first == d.keys[i]) {
                 // Which of the two amounts is the player's cannot be told.
-                error = "stored \"" + G::DATA_CENTER + "\": key \"" + d.keys[i] + "\" appears twice";
-                return false;
+                return engine::LoadError{.file = "stored \"" + G::DATA_CENTER + "\"",
+                                         .message = "key \"" + d.keys[i] + "\" appears twice"};
             }
         loaded.emplace_back(d.keys[i], d.values[i]);
     }
     items = std::move(loaded);
-    return true;
+    return {};
 }
 
 void DataCenter::Load() {
-    GameData data;
-    std::string error = DataManager::GetInstance().TryReadObject("game_data", data);
+    engine::Result<GameData> data = DataManager::GetInstance().TryReadObject<GameData>("game_data");
     // Without its levels and tree kinds there is no game to play: trees would drop nothing.
-    if (!error.empty()) engine::AssetErrors::Fatal(error);
-    gd = std::move(data);
+    if (!data) engine::AssetErrors::Fatal(data.error().Text());
+    gd = data ? std::move(*data) : GameData();
     gd.Init();
-    if (error.empty())
+    if (data)
         for (const std::string& problem : gd.Problems()) engine::Log::Warning("game_data: {}", problem);
+    std::string error;
 
     auto& settings = engine::StoredSettings::Get();
     // A stored number under the key reads as no text at all; it is as damaged as broken text.
@@ -162,8 +161,12 @@ void DataCenter::Load() {
         const float asFloat = settings.GetFloat(G::DATA_CENTER, std::numeric_limits<float>::quiet_NaN());
         text = std::isnan(asFloat) ? std::to_string(settings.GetInt(G::DATA_CENTER)) : fmt::format("{}", asFloat);
         error = "stored \"" + G::DATA_CENTER + "\" is the number " + text + ", not text";
-    } else if (text.empty() || LoadItems(text, error)) {
+    } else if (text.empty()) {
         return;
+    } else if (const engine::Result<void> loaded = LoadItems(text); loaded) {
+        return;
+    } else {
+        error = loaded.error().Text();
     }
     // Keep the player's data for inspection instead of losing it at the next save.
     settings.SetString(G::DATA_CENTER_DAMAGED, text);

@@ -285,3 +285,71 @@ TEST_F(Drawing, ScreenshotsAreOpaquePngsOfTheFrame) {
 }
 
 }  // namespace
+
+TEST_F(Drawing, ObjectsOutsideTheViewAreLeftOutAndThoseAcrossItsEdgeAreDrawn) {
+    Object("box", {0, 0, 5}, Color::Red());
+    Object("box", {0, 0, -5}, Color::Green());     // behind the camera
+    Object("sphere", {40, 0, 5}, Color::Green());  // far to the right
+    Object("box", {0, 0, 2000}, Color::Green());   // past the far plane
+    // Its centre is off screen, its left side on it.
+    const Vec3 edge = camera_->ScreenToWorldPoint({static_cast<float>(kSize) + 3, kSize / 2.0f, 5});
+    Object("box", edge, Color::Green(), true, 2);
+    FramePixels img = DrawFrame();
+    EXPECT_EQ(render().stats().sceneDrawCalls, 2);
+    EXPECT_EQ(render().stats().culled, 3);
+    ExpectNear(At(img, kSize / 2, kSize / 2), {255, 0, 0}, 2, "the box in view");
+    ExpectNear(At(img, kSize - 2, kSize / 2), {0, 255, 0}, 2, "the box across the edge");
+}
+
+namespace {
+// The headless frame with the scene drawn at a share of its size.
+class ScaledPlatform final : public Platform {
+public:
+    ScaledPlatform(HeadlessPlatform& inner, float scale) : inner_(inner), scale_(scale) {}
+    bool PumpEvents() override { return inner_.PumpEvents(); }
+    bool AcquireGraphics() override { return inner_.AcquireGraphics(); }
+    bool hasGraphics() const override { return inner_.hasGraphics(); }
+    bool isGles() const override { return inner_.isGles(); }
+    int width() const override { return inner_.width(); }
+    int height() const override { return inner_.height(); }
+    bool drawsEveryFrame() const override { return inner_.drawsEveryFrame(); }
+    bool hasWindow() const override { return inner_.hasWindow(); }
+    float sceneScale() const override { return scale_; }
+    void Present() override { inner_.Present(); }
+
+private:
+    HeadlessPlatform& inner_;
+    float scale_;
+};
+}  // namespace
+
+TEST_F(Drawing, AScaledDownSceneFillsTheFrameUnderAFullSizeUi) {
+    ScaledPlatform half(*platform_, 0.5f);
+    render().SetPlatform(&half);
+    struct Back {
+        RenderSystem& r;
+        Platform* p;
+        ~Back() { r.SetPlatform(p); }
+    } back{render(), platform_.get()};
+    Object("box", {0, 0, 5}, Color::Red());
+    UiDrawList list;
+    // One pixel wide: drawn at full size it stays one pixel wide.
+    const uint32_t white = PackRgba(1, 1, 1, 1);
+    list.vertices = {{31, 0, 0, 0, white}, {32, 0, 0, 0, white}, {32, static_cast<float>(kSize), 0, 0, white},
+                     {31, static_cast<float>(kSize), 0, 0, white}};
+    list.indices = {0, 1, 2, 0, 2, 3};
+    list.commands.push_back({nullptr, 0, 6});
+    render().RequestFrame();
+    render().SubmitUi(list);
+    world_->Frame();
+    FramePixels img;
+    ASSERT_TRUE(render().ReadPixels(img));
+    ASSERT_EQ(img.width, kSize);
+    ASSERT_EQ(img.height, kSize);
+    ExpectNear(At(img, kSize / 2, kSize / 2), {255, 0, 0}, 2, "the box in the middle");
+    ExpectNear(At(img, 2, 2), {0, 0, 255}, 2, "clear colour in the corner");
+    ExpectNear(At(img, kSize - 2, kSize - 2), {0, 0, 255}, 2, "clear colour in the far corner");
+    ExpectNear(At(img, 31, 5), {255, 255, 255}, 2, "the UI line");
+    ExpectNear(At(img, 30, 5), {0, 0, 255}, 2, "beside the UI line");
+    ExpectNear(At(img, 32, 5), {0, 0, 255}, 2, "beside the UI line");
+}

@@ -137,6 +137,9 @@ TEST(ShippedSounds, AllShippedSoundsFitInOneAndAHalfMegabytes) {
 }
 
 TEST(ShippedSounds, TheGeneratorMakesExactlyTheShippedFiles) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "wasm cannot start a child process";
+#endif
     const fs::path tool = fs::path(engine::Resources::Root()) / ".." / "tools" / "gen_sounds";
     ASSERT_TRUE(fs::exists(tool)) << tool;
     if (std::system("command -v python3 oggenc oggdec >/dev/null 2>&1") != 0)

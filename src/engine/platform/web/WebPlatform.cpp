@@ -138,6 +138,7 @@ void WebPlatform::RefreshSize() {
     const double ratio = emscripten_get_device_pixel_ratio();
     cssWidth_ = w;
     cssHeight_ = h;
+    sceneScale_ = ratio > kScenePixelRatio ? static_cast<float>(kScenePixelRatio / ratio) : 1.0f;
     const int pw = std::max(1, static_cast<int>(std::lround(w * ratio)));
     const int ph = std::max(1, static_cast<int>(std::lround(h * ratio)));
     if (pw != drawWidth_ || ph != drawHeight_) {

@@ -29,6 +29,11 @@ public:
     bool drawsEveryFrame() const override { return true; }
     bool hasWindow() const override { return true; }
     void Present() override {}
+    float sceneScale() const override { return sceneScale_; }
+
+    /// The scene's pixels per CSS pixel at most: beyond it, sharper 3D costs more fill than phones'
+    /// and software GPUs have to spare (the UI still gets every device pixel).
+    static constexpr double kScenePixelRatio = 1.0;
 
     /// The tab is hidden: the game stands still until it shows again.
     bool hidden() const { return hidden_; }
@@ -54,6 +59,7 @@ private:
     int drawHeight_ = 1;
     double cssWidth_ = 1;
     double cssHeight_ = 1;
+    float sceneScale_ = 1.0f;
     bool resized_ = true;
     bool hidden_ = false;
     bool contextLost_ = false;
