@@ -135,9 +135,12 @@ PlayResult PlayOnce() {
             out.error = r.Message();
             return out;
         }
-        std::vector<app::ScriptAction> actions;
-        if (!app::LoadInputScript(SIM_BENCH_SCRIPT, actions, out.error)) return out;
-        app::ScriptPlayer player(std::move(actions),
+        Result<std::vector<app::ScriptAction>> actions = app::LoadInputScript(SIM_BENCH_SCRIPT);
+        if (!actions) {
+            out.error = actions.Message();
+            return out;
+        }
+        app::ScriptPlayer player(std::move(*actions),
                                  Vec2(static_cast<float>(Screen::width), static_cast<float>(Screen::height)),
                                  app::FindBoundButton);
         double wall = 0;
