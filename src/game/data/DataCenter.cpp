@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 #include "engine/core/Log.h"
@@ -15,11 +16,41 @@
 
 namespace game {
 
+namespace {
+/// Appends `s` as a JSON string: plain printable ASCII as it is, anything else through the library.
+void AppendJsonString(std::string& out, const std::string& s) {
+    for (const char c : s)
+        if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') {
+            out += nlohmann::json(s).dump();
+            return;
+        }
+    out += '"';
+    out += s;
+    out += '"';
+}
+
+template <typename Key, typename Value>
+void WriteDictionary(std::string& out, size_t keyCount, Key key, size_t valueCount, Value value) {
+    out.assign("{\"keys\":[");
+    for (size_t i = 0; i < keyCount; ++i) {
+        if (i) out += ',';
+        AppendJsonString(out, key(i));
+    }
+    out += "],\"values\":[";
+    for (size_t i = 0; i < valueCount; ++i) {
+        if (i) out += ',';
+        fmt::format_to(std::back_inserter(out), "{}", value(i));
+    }
+    out += "]}";
+}
+}  // namespace
+
 std::string TransformDictionary::ToJson() const {
-    nlohmann::ordered_json j;
-    j["keys"] = keys;
-    j["values"] = values;
-    return j.dump();
+    std::string out;
+    WriteDictionary(
+        out, keys.size(), [this](size_t i) -> const std::string& { return keys[i]; }, values.size(),
+        [this](size_t i) { return values[i]; });
+    return out;
 }
 
 engine::Result<TransformDictionary> TransformDictionary::Parse(const std::string& text) {
@@ -73,13 +104,13 @@ void DataCenter::AddMoney(int amount) { AddItem(G::MONEY, amount); }
 void DataCenter::UseMoney(int amount) { UseItem(G::MONEY, amount); }
 
 void DataCenter::Save() {
-    TransformDictionary d;
-    for (const auto& [k, v] : items) {
-        d.keys.push_back(k);
-        d.values.push_back(v);
-    }
+    // The text of TransformDictionary{keys, values}.ToJson(), written straight from the items into a
+    // buffer kept between saves: the game saves with every coin.
+    WriteDictionary(
+        saveText_, items.size(), [this](size_t i) -> const std::string& { return items[i].first; }, items.size(),
+        [this](size_t i) { return items[i].second; });
     auto& settings = engine::StoredSettings::Get();
-    settings.SetString(G::DATA_CENTER, d.ToJson());
+    settings.SetString(G::DATA_CENTER, saveText_);
     // The store logs why; the player hears of it once, and every later save tries again.
     if (settings.Save()) {
         saveFailureShown = false;

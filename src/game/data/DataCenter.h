@@ -55,6 +55,7 @@ public:
 
 private:
     int* Find(const std::string& key);
+    std::string saveText_;
 };
 
 }  // namespace game
