@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <cxxabi.h>
 #include <execinfo.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -45,7 +47,7 @@
 namespace {
 
 // SIM_BENCH_ALLOC_SITES=1 records where the steady frames allocate (call stacks, printed at the end).
-constexpr int kSiteDepth = 8;
+constexpr int kSiteDepth = 14;
 struct Site {
     void* frames[kSiteDepth];
     int depth;
@@ -78,12 +80,37 @@ void RecordSite() {
     t_tracing = false;
 }
 
+/// The function name of a backtrace line ("prog(_ZN6engine...+0x1f) [0x...]"), demangled, without
+/// its arguments; empty when it is not the game's or the engine's.
+std::string FrameName(const char* line) {
+    const char* open = std::strchr(line, '(');
+    const char* plus = open ? std::strchr(open, '+') : nullptr;
+    if (!open || !plus || plus == open + 1) return {};
+    const std::string mangled(open + 1, plus);
+    int status = 0;
+    char* d = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
+    std::string name = status == 0 && d ? d : mangled;
+    std::free(d);
+    if (const size_t paren = name.find('('); paren != std::string::npos) name.resize(paren);
+    for (const char* ours : {"engine::", "game::", "app::"})
+        if (name.rfind(ours, 0) == 0) return name;
+    return {};
+}
+
 void PrintSites() {
     std::sort(g_sites, g_sites + g_siteCount, [](const Site& a, const Site& b) { return a.count > b.count; });
-    for (int i = 0; i < g_siteCount && i < 12; ++i) {
-        std::printf("-- %lld allocations from:\n", g_sites[i].count);
-        std::fflush(stdout);
-        backtrace_symbols_fd(g_sites[i].frames, g_sites[i].depth, 1);
+    for (int i = 0; i < g_siteCount && i < 16; ++i) {
+        std::printf("-- %lld allocations from:", g_sites[i].count);
+        char** lines = backtrace_symbols(g_sites[i].frames, g_sites[i].depth);
+        int shown = 0;
+        for (int k = 0; lines && k < g_sites[i].depth && shown < 6; ++k) {
+            const std::string name = FrameName(lines[k]);
+            if (name.empty()) continue;
+            std::printf("%s %s", shown ? " <" : "", name.c_str());
+            ++shown;
+        }
+        std::printf("\n");
+        std::free(lines);
     }
 }
 
@@ -95,13 +122,86 @@ constexpr float kFrameTime = 1.0f / 60.0f;
 /// Frames before this game time build pools, grow trees and start the level; they are not steady.
 constexpr double kWarmUp = 10.0;
 
-struct PlayResult {
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+int Runs() {
+    const char* env = std::getenv("SIM_BENCH_RUNS");
+    const int n = env ? std::atoi(env) : 0;
+    return n > 0 ? n : 3;
+}
+
+/// What every part measures: game time played over the processor time of its measured frames.
+struct Run {
     bool ok = false;
     std::string error;
-    int frames = 0;
     double gameSeconds = 0;
+    double cpuSeconds = 0;
+};
+
+/// Runs `play(loop)` in the play scene, freshly loaded from a fresh settings file (holding `level`
+/// when it is above 0). False with `error` when the scene does not load.
+template <typename Play>
+bool InPlayScene(const char* part, int level, std::string& error, Play&& play) {
+    using namespace engine;
+    const std::filesystem::path settings = std::filesystem::temp_directory_path() /
+                                           (std::string("sim_bench_") + part + std::to_string(::getpid()) + ".json");
+    std::filesystem::remove(settings);
+    (void)StoredSettings::Get().Open(settings.string());
+    if (level > 0) StoredSettings::Get().SetInt(game::G::LEVEL, level);
+    bool ok = false;
+    {
+        MainLoop loop;
+        Random::InitState(1);
+        SceneLoader::Install();
+        Result<void> r = SceneLoader::LoadScene(loop, "PlayScene");
+        if (r.ok()) {
+            ok = true;
+            play(loop);
+        } else {
+            error = r.Message();
+        }
+    }
+    std::filesystem::remove(settings);
+    return ok;
+}
+
+/// One benchmark part: its runs, the last one kept for the report, and the least disturbed one's time.
+template <typename R>
+struct Part {
+    explicit Part(R (*p)()) : play(p) {}
+    R (*play)();
+    R last;
+    double bestCpu = 0;
+
+    bool ran() const { return bestCpu > 0; }
+    double speed() const { return last.gameSeconds / bestCpu; }
+
+    void Register(const char* name) {
+        benchmark::RegisterBenchmark(name, [this](benchmark::State& state) {
+            for (auto _ : state) {
+                last = play();
+                if (!last.ok) {
+                    state.SkipWithError(last.error.c_str());
+                    return;
+                }
+                // Every run plays the same frames; the fastest one is the least disturbed by other processes.
+                if (bestCpu == 0 || last.cpuSeconds < bestCpu) bestCpu = last.cpuSeconds;
+                state.SetIterationTime(last.cpuSeconds);
+            }
+            state.counters["game_s"] = last.gameSeconds;
+        })->UseManualTime()->Iterations(Runs())->Unit(benchmark::kMillisecond);
+    }
+};
+
+// ---- the first level from its script ---------------------------------------------------------
+
+struct PlayResult : Run {
+    int frames = 0;
     double wallSeconds = 0;  ///< frames only, without loading the scene
-    double cpuSeconds = 0;   ///< this thread's processor time over the same frames
     long long steadyFrames = 0;
     long long steadyAllocs = 0;
     long long worstFrameAllocs = 0;
@@ -113,30 +213,12 @@ struct PlayResult {
     int wood = 0, stone = 0;  ///< carried at the end, to show the script did play the level
 };
 
-double ThreadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 PlayResult PlayOnce() {
     using namespace engine;
     PlayResult out;
-    const std::filesystem::path settings =
-        std::filesystem::temp_directory_path() / ("sim_bench_" + std::to_string(::getpid()) + ".json");
-    std::filesystem::remove(settings);
-    (void)StoredSettings::Get().Open(settings.string());
-    {
-        MainLoop loop;
-        Random::InitState(1);
-        SceneLoader::Install();
-        Result<void> r = SceneLoader::LoadScene(loop, "PlayScene");
-        if (!r.ok()) {
-            out.error = r.Message();
-            return out;
-        }
-        std::vector<app::ScriptAction> actions;
-        if (!app::LoadInputScript(SIM_BENCH_SCRIPT, actions, out.error)) return out;
+    std::vector<app::ScriptAction> actions;
+    if (!app::LoadInputScript(SIM_BENCH_SCRIPT, actions, out.error)) return out;
+    out.ok = InPlayScene("level_", 0, out.error, [&](MainLoop& loop) {
         app::ScriptPlayer player(std::move(actions),
                                  Vec2(static_cast<float>(Screen::width), static_cast<float>(Screen::height)),
                                  app::FindBoundButton);
@@ -172,27 +254,8 @@ PlayResult PlayOnce() {
             out.wood = static_cast<int>(pc->woodList.size());
             out.stone = static_cast<int>(pc->stoneList.size());
         }
-        out.ok = true;
-    }
-    std::filesystem::remove(settings);
+    });
     return out;
-}
-
-PlayResult g_last;
-double g_bestCpu = 0;
-
-void BM_PlayLevel(benchmark::State& state) {
-    for (auto _ : state) {
-        g_last = PlayOnce();
-        if (!g_last.ok) {
-            state.SkipWithError(g_last.error.c_str());
-            return;
-        }
-        // Every run plays the same frames; the fastest one is the least disturbed by other processes.
-        if (g_bestCpu == 0 || g_last.cpuSeconds < g_bestCpu) g_bestCpu = g_last.cpuSeconds;
-        state.SetIterationTime(g_last.cpuSeconds);
-    }
-    state.counters["game_s"] = g_last.gameSeconds;
 }
 
 // ---- the horde -----------------------------------------------------------------------------------
@@ -206,40 +269,26 @@ constexpr double kHordeEnd = 34.0;
 /// Nobody falls, so the numbers stay the same for the whole run.
 constexpr int kUnbreakable = 100000000;
 
-struct HordeResult {
-    bool ok = false;
-    std::string error;
-    double gameSeconds = 0;  ///< measured frames only
-    double cpuSeconds = 0;
-    int enemies = 0;       ///< alive at the end
-    int towers = 0;        ///< complete at the end
-    int chasing = 0;       ///< enemies within 4 m of the character at the end
-    int hitsTaken = 0;     ///< damage dealt to the enemies over the run
+struct HordeResult : Run {
+    // gameSeconds counts the measured frames only.
+    int enemies = 0;    ///< alive at the end
+    int towers = 0;     ///< complete at the end
+    int chasing = 0;    ///< enemies within 4 m of the character at the end
+    int hitsTaken = 0;  ///< damage dealt to the enemies over the run
 };
 
 HordeResult PlayHorde() {
     using namespace engine;
     HordeResult out;
-    const std::filesystem::path settings =
-        std::filesystem::temp_directory_path() / ("sim_bench_horde_" + std::to_string(::getpid()) + ".json");
-    std::filesystem::remove(settings);
-    (void)StoredSettings::Get().Open(settings.string());
-    {
-        MainLoop loop;
-        Random::InitState(1);
-        SceneLoader::Install();
-        Result<void> r = SceneLoader::LoadScene(loop, "PlayScene");
-        if (!r.ok()) {
-            out.error = r.Message();
-            return out;
-        }
+    bool whole = false;
+    out.ok = InPlayScene("horde_", 0, out.error, [&](MainLoop& loop) {
         // The first frame opens the level's section.
         loop.Frame(kFrameTime);
         auto* level = loop.FindObjectOfType<game::LevelControl>();
         auto* gm = game::GameManager::instance.Get();
         if (!level || !gm || level->enermySpawnerList.empty() || !level->player) {
             out.error = "the play scene has no level with spawners and a character";
-            return out;
+            return;
         }
         // Only the horde comes: the level's own waves are emptied before it starts.
         for (const auto& s : level->enermySpawnerList)
@@ -314,60 +363,23 @@ HordeResult PlayHorde() {
             }
         }
         for (game::Tower* t : towers) out.towers += t->isBuilding && !t->isDestory ? 1 : 0;
-        out.ok = true;
-    }
-    std::filesystem::remove(settings);
+        whole = true;
+    });
+    out.ok = out.ok && whole;
     return out;
 }
 
-HordeResult g_horde;
-double g_hordeBestCpu = 0;
+// ---- the fifth level played by the bot --------------------------------------------------------
 
-void BM_Horde(benchmark::State& state) {
-    for (auto _ : state) {
-        g_horde = PlayHorde();
-        if (!g_horde.ok) {
-            state.SkipWithError(g_horde.error.c_str());
-            return;
-        }
-        if (g_hordeBestCpu == 0 || g_horde.cpuSeconds < g_hordeBestCpu) g_hordeBestCpu = g_horde.cpuSeconds;
-        state.SetIterationTime(g_horde.cpuSeconds);
-    }
-    state.counters["game_s"] = g_horde.gameSeconds;
-}
-
-int Runs() {
-    const char* env = std::getenv("SIM_BENCH_RUNS");
-    const int n = env ? std::atoi(env) : 0;
-    return n > 0 ? n : 3;
-}
-
-/// The fifth level played by the built-in bot from its start to its result (or ten minutes).
-struct BotResult {
-    bool ok = false;
-    std::string error;
+/// From its start to its result (or ten minutes).
+struct BotResult : Run {
     std::string result;
-    double gameSeconds = 0;
-    double cpuSeconds = 0;
 };
 
 BotResult PlayLevel5WithBot() {
     using namespace engine;
     BotResult out;
-    const std::filesystem::path settings =
-        std::filesystem::temp_directory_path() / ("sim_bench_bot_" + std::to_string(::getpid()) + ".json");
-    std::filesystem::remove(settings);
-    (void)StoredSettings::Get().Open(settings.string());
-    StoredSettings::Get().SetInt(game::G::LEVEL, 5);
-    {
-        MainLoop loop;
-        Random::InitState(1);
-        SceneLoader::Install();
-        Result<void> r = SceneLoader::LoadScene(loop, "PlayScene");
-        if (!r.ok()) {
-            out.error = r.Message();
-            return out;
-        }
+    out.ok = InPlayScene("bot_", 5, out.error, [&](MainLoop& loop) {
         app::Bot bot(app::BotMode::Full, Vec2(static_cast<float>(Screen::width), static_cast<float>(Screen::height)),
                      app::FindBoundButton, nullptr);
         bot.StopAtResult(true);
@@ -380,75 +392,61 @@ BotResult PlayLevel5WithBot() {
         out.cpuSeconds = ThreadCpuSeconds() - cpu0;
         out.gameSeconds = Time::time;
         out.result = bot.games().empty() ? "unfinished" : bot.games().front().result;
-        out.ok = true;
-    }
-    std::filesystem::remove(settings);
+    });
     return out;
 }
 
-BotResult g_bot;
-double g_botBestCpu = 0;
+Part<PlayResult> g_level{PlayOnce};
+Part<HordeResult> g_horde{PlayHorde};
+Part<BotResult> g_bot{PlayLevel5WithBot};
 
-void BM_BotLevel5(benchmark::State& state) {
-    for (auto _ : state) {
-        g_bot = PlayLevel5WithBot();
-        if (!g_bot.ok) {
-            state.SkipWithError(g_bot.error.c_str());
-            return;
-        }
-        if (g_botBestCpu == 0 || g_bot.cpuSeconds < g_botBestCpu) g_botBestCpu = g_bot.cpuSeconds;
-        state.SetIterationTime(g_bot.cpuSeconds);
-    }
-    state.counters["game_s"] = g_bot.gameSeconds;
-}
-
-bool ReportBot() {
-    if (!g_bot.ok) {
-        std::fprintf(stderr, "the bot did not play level 5: %s\n", g_bot.error.c_str());
-        return false;
-    }
-    std::printf("the bot played level 5 to a %s in %.1f game s\n", g_bot.result.c_str(), g_bot.gameSeconds);
-    std::printf("FIGURE level5_sim_speed %.1f\n", g_bot.gameSeconds / g_botBestCpu);
-    return true;
+/// False, with the reason, when a part that ran did not play.
+template <typename R>
+bool Played(const Part<R>& part, const char* what) {
+    if (part.last.ok) return true;
+    std::fprintf(stderr, "%s did not play: %s\n", what, part.last.error.c_str());
+    return false;
 }
 
 bool ReportLevel() {
-    if (!g_last.ok) {
-        std::fprintf(stderr, "the level did not play: %s\n", g_last.error.c_str());
+    const PlayResult& r = g_level.last;
+    if (!Played(g_level, "the level")) return false;
+    if (r.wood == 0 || r.stone == 0) {
+        std::fprintf(stderr, "the script did not fell or mine anything (wood %d, stone %d)\n", r.wood, r.stone);
         return false;
     }
-    if (g_last.wood == 0 || g_last.stone == 0) {
-        std::fprintf(stderr, "the script did not fell or mine anything (wood %d, stone %d)\n", g_last.wood,
-                     g_last.stone);
-        return false;
-    }
-    std::printf("frames played: %d (%.1f game s), carried at the end: wood %d, stone %d\n", g_last.frames,
-                g_last.gameSeconds, g_last.wood, g_last.stone);
+    std::printf("frames played: %d (%.1f game s), carried at the end: wood %d, stone %d\n", r.frames, r.gameSeconds,
+                r.wood, r.stone);
     if (g_traceSites) PrintSites();
     std::printf("most allocations in one steady frame: %lld; steady frames that allocate: %lld of %lld\n",
-                g_last.worstFrameAllocs, g_last.allocatingFrames, g_last.steadyFrames);
+                r.worstFrameAllocs, r.allocatingFrames, r.steadyFrames);
     std::printf("steady frames that create no object: %lld, allocating %lld in all, %lld of them allocate\n",
-                g_last.reuseFrames, g_last.reuseAllocs, g_last.allocatingReuseFrames);
+                r.reuseFrames, r.reuseAllocs, r.allocatingReuseFrames);
     // A shared machine preempts the wall clock; the processor time is what one free core would take.
-    std::printf("sim_speed by the wall clock, last run: %.1f\n", g_last.gameSeconds / g_last.wallSeconds);
-    std::printf("FIGURE sim_speed %.1f\n", g_last.gameSeconds / g_bestCpu);
+    std::printf("sim_speed by the wall clock, last run: %.1f\n", r.gameSeconds / r.wallSeconds);
+    std::printf("FIGURE sim_speed %.1f\n", g_level.speed());
     std::printf("FIGURE frame_allocs %.3f\n",
-                g_last.steadyFrames ? static_cast<double>(g_last.steadyAllocs) / g_last.steadyFrames : 0.0);
+                r.steadyFrames ? static_cast<double>(r.steadyAllocs) / r.steadyFrames : 0.0);
     return true;
 }
 
 bool ReportHorde() {
-    if (!g_horde.ok) {
-        std::fprintf(stderr, "the horde did not play: %s\n", g_horde.error.c_str());
-        return false;
-    }
+    const HordeResult& r = g_horde.last;
+    if (!Played(g_horde, "the horde")) return false;
     std::printf("horde: %d of %d enemies alive, %d around the character, %d of %d towers firing, %d damage dealt\n",
-                g_horde.enemies, kHordeEnemies, g_horde.chasing, g_horde.towers, kHordeTowers, g_horde.hitsTaken);
-    if (g_horde.enemies < kHordeEnemies || g_horde.towers < kHordeTowers || g_horde.hitsTaken <= 0) {
+                r.enemies, kHordeEnemies, r.chasing, r.towers, kHordeTowers, r.hitsTaken);
+    if (r.enemies < kHordeEnemies || r.towers < kHordeTowers || r.hitsTaken <= 0) {
         std::fprintf(stderr, "the horde was not the whole horde\n");
         return false;
     }
-    std::printf("FIGURE horde_sim_speed %.1f\n", g_horde.gameSeconds / g_hordeBestCpu);
+    std::printf("FIGURE horde_sim_speed %.1f\n", g_horde.speed());
+    return true;
+}
+
+bool ReportBot() {
+    if (!Played(g_bot, "the bot on level 5")) return false;
+    std::printf("the bot played level 5 to a %s in %.1f game s\n", g_bot.last.result.c_str(), g_bot.last.gameSeconds);
+    std::printf("FIGURE level5_sim_speed %.1f\n", g_bot.speed());
     return true;
 }
 
@@ -463,25 +461,20 @@ int main(int argc, char** argv) {
 
     g_traceSites = std::getenv("SIM_BENCH_ALLOC_SITES") != nullptr;
     if (g_traceSites) bench::onAllocation = RecordSite;
-    benchmark::RegisterBenchmark("BM_PlayLevel", BM_PlayLevel)
-        ->UseManualTime()
-        ->Iterations(Runs())
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_Horde", BM_Horde)->UseManualTime()->Iterations(Runs())->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_BotLevel5", BM_BotLevel5)
-        ->UseManualTime()
-        ->Iterations(Runs())
-        ->Unit(benchmark::kMillisecond);
+    g_level.Register("BM_PlayLevel");
+    g_horde.Register("BM_Horde");
+    g_bot.Register("BM_BotLevel5");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // Each part reports only when it ran (a filter may pick one).
-    if (g_bestCpu > 0 && !ReportLevel()) return 1;
-    if (g_hordeBestCpu > 0 && !ReportHorde()) return 1;
-    if (g_botBestCpu > 0 && !ReportBot()) return 1;
-    if (g_bestCpu == 0 && g_hordeBestCpu == 0 && g_botBestCpu == 0) {
-        std::fprintf(stderr, "nothing played: %s%s\n", g_last.error.c_str(), g_horde.error.c_str());
+    if (g_level.ran() && !ReportLevel()) return 1;
+    if (g_horde.ran() && !ReportHorde()) return 1;
+    if (g_bot.ran() && !ReportBot()) return 1;
+    if (!g_level.ran() && !g_horde.ran() && !g_bot.ran()) {
+        std::fprintf(stderr, "nothing played: %s%s%s\n", g_level.last.error.c_str(), g_horde.last.error.c_str(),
+                     g_bot.last.error.c_str());
         return 1;
     }
     return 0;

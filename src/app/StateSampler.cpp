@@ -97,6 +97,41 @@ nlohmann::json StateSampler::Sample(engine::MainLoop& loop) {
     return s;
 }
 
+namespace {
+/// The layers every kind of the ground lives on.
+struct GroundLayers {
+    int obstacle = engine::Layers::NameToLayer("Obstacle"), item = engine::Layers::NameToLayer("Item"),
+        enemy = engine::Layers::NameToLayer("Enermy"), trigger = engine::Layers::NameToLayer("Trigger"),
+        beast = engine::Layers::NameToLayer("Beast");
+    bool Holds(int layer) const {
+        return layer == obstacle || layer == item || layer == enemy || layer == trigger || layer == beast;
+    }
+};
+const GroundLayers& Layers() {
+    static const GroundLayers layers;
+    return layers;
+}
+}  // namespace
+
+const std::vector<engine::SceneObject*>& StateSampler::GroundObjects(engine::MainLoop& loop) {
+    // The bot samples with every decision, and most objects are models, effects and HUD: the walk
+    // over all of them is done again only when the set of objects or their layers changed.
+    const uint64_t created = loop.objectsCreated();
+    const size_t count = loop.objects().size();
+    const uint64_t layers = engine::SceneObject::layerChanges();
+    if (&loop == groundLoop_ && created == groundCreated_ && count == groundCount_ && layers == groundLayers_)
+        return ground_;
+    groundLoop_ = &loop;
+    groundCreated_ = created;
+    groundCount_ = count;
+    groundLayers_ = layers;
+    ground_.clear();
+    const GroundLayers& kinds = Layers();
+    for (const auto& holder : loop.objects())
+        if (kinds.Holds(holder->layer())) ground_.push_back(holder.get());
+    return ground_;
+}
+
 void StateSampler::SampleScene(engine::MainLoop& loop, ScenePicture& out, bool ground) {
     using namespace game;
     out.scene = loop.sceneName();
@@ -162,15 +197,12 @@ void StateSampler::SampleScene(engine::MainLoop& loop, ScenePicture& out, bool g
         }
     }
     const engine::Transform* playerT = p ? &p->transform() : nullptr;
-    // One walk over the objects for every kind, looking only at the layers those kinds live on: the
-    // walk runs with every decision of the bot, and most objects are models, effects and HUD.
-    static const int obstacle = engine::Layers::NameToLayer("Obstacle"), item = engine::Layers::NameToLayer("Item"),
-                     enemyLayer = engine::Layers::NameToLayer("Enermy"), trigger = engine::Layers::NameToLayer("Trigger"),
-                     beastLayer = engine::Layers::NameToLayer("Beast");
-    for (const auto& holder : loop.objects()) {
+    const GroundLayers& kinds = Layers();
+    const int obstacle = kinds.obstacle, item = kinds.item, enemyLayer = kinds.enemy, trigger = kinds.trigger,
+              beastLayer = kinds.beast;
+    for (engine::SceneObject* holder : GroundObjects(loop)) {
         engine::SceneObject& o = *holder;
         const int layer = o.layer();
-        if (layer != obstacle && layer != item && layer != enemyLayer && layer != trigger && layer != beastLayer) continue;
         if (o.destroyed() || !o.activeInHierarchy()) continue;
         if (layer == obstacle) {
             if (Tree* t = o.GetComponent<Tree>()) {

@@ -10,6 +10,7 @@
 
 namespace engine {
 class MainLoop;
+class SceneObject;
 }
 namespace game {
 class TargetShip;
@@ -88,8 +89,17 @@ public:
     void SampleScene(engine::MainLoop& loop, ScenePicture& out, bool ground);
 
 private:
+    /// The objects on the layers the ground is made of, in scene order. Kept between samples and made
+    /// again when an object was made, removed or moved to another layer.
+    const std::vector<engine::SceneObject*>& GroundObjects(engine::MainLoop& loop);
+
     const void* shipLevel_ = nullptr;
     engine::Ref<game::TargetShip> ship_;
+    std::vector<engine::SceneObject*> ground_;
+    const engine::MainLoop* groundLoop_ = nullptr;
+    uint64_t groundCreated_ = 0;
+    size_t groundCount_ = 0;
+    uint64_t groundLayers_ = 0;
 };
 
 }  // namespace app

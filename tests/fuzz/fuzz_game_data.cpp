@@ -7,10 +7,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();
     const std::string text = fuzz::Text(data, size);
-    game::GameData gd;
-    if (game::DataManager::ParseObject(text, "game_data.json", gd).empty()) gd.Init();
+    engine::Result<game::GameData> gd = game::DataManager::ParseObject<game::GameData>(text, "game_data.json");
+    if (gd) gd->Init();
+    else (void)gd.Message();
     game::DataCenter dc;
-    std::string error;
-    dc.LoadItems(text, error);
+    (void)dc.LoadItems(text).Message();
     return 0;
 }

@@ -102,6 +102,13 @@ bool PassEvents(const AnimationClip& clip, bool loop, float n0, float n1, F&& f)
 class ClipBinding {
 public:
     void Bind(const AnimationClip& clip, Transform& root);
+    /// Room for clips of up to `curves` curves, so binding one later allocates nothing.
+    void Reserve(size_t curves) { targets_.reserve(curves); }
+    /// Bound to nothing, keeping the storage.
+    void Clear() {
+        clip_ = nullptr;
+        targets_.clear();
+    }
     bool boundTo(const AnimationClip* clip) const { return clip_ == clip; }
     /// Writes the curves at `time`; with weight < 1 blends from the values the transforms have now.
     void Apply(float time, float weight = 1.0f) const;

@@ -20,6 +20,7 @@ ENGINE_REGISTER_COMPONENT(Animator) {
     b.Field("controller", &Animator::controller);
     b.Field("speed", &Animator::speed);
     b.Field("unscaledTime", &Animator::unscaledTime);
+    b.Loaded(&Animator::Preload);
 }
 
 namespace {
@@ -84,6 +85,23 @@ bool Animator::EnsureLoaded() {
         impl_->paramsReady = true;
     }
     return true;
+}
+
+void Animator::Preload() {
+    // Into the shared cache only: a failure is reported when the animator first runs, as before.
+    if (controller_ || controller.empty()) return;
+    const Result<std::shared_ptr<const AnimatorController>> loaded = AnimatorController::Load(controller);
+    if (!loaded) return;
+    const std::shared_ptr<const AnimatorController>& c = *loaded;
+    // Objects made ahead and shown later (pooled, or waiting for their wave) then start without
+    // allocating.
+    impl_->params.reserve(c->parameters.size());
+    impl_->behaviours.reserve(c->states.size());
+    size_t curves = 0;
+    for (const AnimatorState& st : c->states)
+        if (st.clip) curves = std::max(curves, st.clip->curves.size());
+    impl_->current.binding.Reserve(curves);
+    impl_->previous.binding.Reserve(curves);
 }
 
 void Animator::SetController(std::shared_ptr<const AnimatorController> c) {
@@ -284,7 +302,7 @@ struct AnimatorRun {
         m.current.state = s;
         m.current.normalized = std::max(0.0f, normalizedTime);
         if (const auto& clip = State(s).clip) m.current.binding.Bind(*clip, a.transform());
-        else m.current.binding = {};
+        else m.current.binding.Clear();
         ++m.changes;
         if (static_cast<size_t>(s) < m.behaviours.size()) {
             const uint32_t change = m.changes;
@@ -455,8 +473,12 @@ void Animator::OnEnable() {
         impl_->inTransition = false;
         impl_->pendingState = -1;
         impl_->paramsReady = false;
-        impl_->current = {};
-        impl_->previous = {};
+        // Bindings are cleared rather than replaced, so a pooled object reappears without allocating.
+        for (Impl::Play* p : {&impl_->current, &impl_->previous}) {
+            p->state = -1;
+            p->normalized = 0;
+            p->binding.Clear();
+        }
     }
     impl_->everEnabled = true;
     MainLoop::Current().GetSystem<AnimatorSystem>().Add(*this);

@@ -58,6 +58,9 @@ public:
     const AnimatorController* controllerAsset() const { return controller_.get(); }
     /// Loads `controller` if that has not happened yet; false (logged) when it fails.
     bool EnsureLoaded();
+    /// Loads the controller named by `controller` into the shared cache (objects made inactive would
+    /// otherwise read it from disk the first time they appear).
+    void Preload();
 
     /// Advances by this many seconds (of the animator's own time base); the animator system calls it.
     void Advance(float dt);

@@ -15,6 +15,12 @@ ENGINE_REGISTER_COMPONENT(LegacyAnimation) {
     b.Field("clip", &LegacyAnimation::clip);
     b.Field("playAutomatically", &LegacyAnimation::playAutomatically);
     b.Field("speed", &LegacyAnimation::speed);
+    b.Loaded(&LegacyAnimation::Preload);
+}
+
+void LegacyAnimation::Preload() {
+    // Into the shared cache only; a failure is reported when the clip first plays.
+    if (!clip_ && !clip.empty()) (void)AnimationClip::Load(clip);
 }
 
 LegacyAnimation::LegacyAnimation() = default;

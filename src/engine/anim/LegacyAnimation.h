@@ -27,6 +27,8 @@ public:
 
     void SetClip(std::shared_ptr<const AnimationClip> c);
     void Advance(float dt);
+    /// Loads `clip` into the shared cache while the object loads.
+    void Preload();
 
     void OnEnable() override;
     void OnDisable() override;

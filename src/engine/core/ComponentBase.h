@@ -26,6 +26,9 @@ struct TypeInfo;
 template <typename T>
 class TypeBuilder;
 
+/// Whether `type` is `base` or one of its registered descendants.
+bool TypeIsA(const TypeInfo& type, const TypeInfo& base);
+
 /// Base of every behaviour attached to a scene object. Hooks are all optional; only the ones a class
 /// overrides are ever called (the type registry records which).
 class Component : public Object {

@@ -21,7 +21,18 @@ SceneObject::~SceneObject() {
     components_.clear();
 }
 
-void SceneObject::SetLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+namespace {
+uint64_t g_layerChanges = 0;
+}
+
+uint64_t SceneObject::layerChanges() { return g_layerChanges; }
+
+void SceneObject::SetLayer(int layer) {
+    layer = std::clamp(layer, 0, 31);
+    if (layer == layer_) return;
+    layer_ = layer;
+    ++g_layerChanges;
+}
 
 bool SceneObject::persistent() const {
     for (const Transform* t = transform_; t; t = t->parent())

@@ -10,6 +10,25 @@ namespace engine {
 
 class MainLoop;
 
+namespace detail {
+/// T declares its own identity (ENGINE_COMPONENT) rather than inheriting its base's.
+template <typename T>
+concept OwnComponentType = requires { static_cast<void (*)(TypeBuilder<T>&)>(&T::Describe); };
+
+/// The component as a T, or null. Registered types answer from the type registry: look-ups run every
+/// frame for many objects, and a dynamic_cast compares type names.
+template <typename T>
+T* ComponentAs(Component* c) {
+    if constexpr (OwnComponentType<T>) {
+        const TypeInfo& want = T::StaticType();
+        const TypeInfo& have = c->Type();
+        return &have == &want || TypeIsA(have, want) ? static_cast<T*>(c) : nullptr;
+    } else {
+        return dynamic_cast<T*>(c);
+    }
+}
+}  // namespace detail
+
 /// A node of the scene: name, tag, layer, active flag, a transform and components.
 class SceneObject final : public Object {
 public:
@@ -23,6 +42,8 @@ public:
     bool CompareTag(std::string_view t) const { return tag_ == t; }
     int layer() const { return layer_; }
     void SetLayer(int layer);
+    /// Counts the layer changes of every object (lists kept by layer compare it).
+    static uint64_t layerChanges();
 
     Transform& transform() { return *transform_; }
     const Transform& transform() const { return *transform_; }
@@ -45,7 +66,7 @@ public:
     T* GetComponent() const {
         for (const auto& c : components_)
             if (!c->runtime().destroyed)
-                if (T* t = dynamic_cast<T*>(c.get())) return t;
+                if (T* t = detail::ComponentAs<T>(c.get())) return t;
         return nullptr;
     }
     Component* GetComponent(const TypeInfo& type) const;
@@ -53,7 +74,7 @@ public:
     void GetComponents(std::vector<T*>& out) const {
         for (const auto& c : components_)
             if (!c->runtime().destroyed)
-                if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (T* t = detail::ComponentAs<T>(c.get())) out.push_back(t);
     }
     template <typename T>
     T* GetComponentInChildren(bool includeInactive = false) const;

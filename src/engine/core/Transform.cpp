@@ -17,7 +17,7 @@ uint64_t g_stampCounter = 0;
 uint64_t Transform::latestChangeStamp() { return g_stampCounter; }
 
 void Transform::MarkDirty() {
-    dirty_ = true;
+    dirty_ = inverseDirty_ = rotationDirty_ = true;
     changeStamp_ = ++g_stampCounter;
     for (Transform* c : children_) c->MarkDirty();
 }
@@ -45,6 +45,14 @@ const Mat4& Transform::localToWorldMatrix() const {
     return world_;
 }
 
+const Mat4& Transform::worldToLocalMatrix() const {
+    if (inverseDirty_) {
+        worldInverse_ = glm::inverse(localToWorldMatrix());
+        inverseDirty_ = false;
+    }
+    return worldInverse_;
+}
+
 Vec3 Transform::position() const { return Vec3(localToWorldMatrix()[3]); }
 
 void Transform::SetPosition(const Vec3& p) {
@@ -52,7 +60,12 @@ void Transform::SetPosition(const Vec3& p) {
 }
 
 Quat Transform::rotation() const {
-    return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+    if (!parent_) return localRotation_;
+    if (rotationDirty_) {
+        worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);
+        rotationDirty_ = false;
+    }
+    return worldRotation_;
 }
 
 void Transform::SetRotation(const Quat& q) {
@@ -63,7 +76,7 @@ Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * lo
 
 Vec3 Transform::TransformPoint(const Vec3& local) const { return Vec3(localToWorldMatrix() * Vec4(local, 1.0f)); }
 Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
-    return Vec3(glm::inverse(localToWorldMatrix()) * Vec4(world, 1.0f));
+    return Vec3(worldToLocalMatrix() * Vec4(world, 1.0f));
 }
 Vec3 Transform::TransformVector(const Vec3& local) const { return Vec3(localToWorldMatrix() * Vec4(local, 0.0f)); }
 

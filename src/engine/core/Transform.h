@@ -30,7 +30,7 @@ public:
     void SetEulerAngles(const Vec3& e) { SetRotation(QuatFromEuler(e)); }
     Vec3 lossyScale() const;
     const Mat4& localToWorldMatrix() const;
-    Mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+    const Mat4& worldToLocalMatrix() const;
 
     Vec3 forward() const { return rotation() * kForward; }
     Vec3 right() const { return rotation() * kRight; }
@@ -82,7 +82,12 @@ private:
     Transform* parent_ = nullptr;
     ChildList children_;
     mutable Mat4 world_{1.0f};
+    // World rotation and inverse matrix, kept like world_ since placing children reads them often.
+    mutable Mat4 worldInverse_{1.0f};
+    mutable Quat worldRotation_{1, 0, 0, 0};
     mutable bool dirty_ = true;
+    mutable bool inverseDirty_ = true;
+    mutable bool rotationDirty_ = true;
     uint64_t changeStamp_ = 0;
 };
 

@@ -21,9 +21,11 @@ const MethodInfo* TypeInfo::FindMethod(std::string_view n) const {
     return nullptr;
 }
 
-bool TypeInfo::IsA(const TypeInfo& other) const {
-    for (const TypeInfo* t = this; t; t = t->base)
-        if (t == &other) return true;
+bool TypeInfo::IsA(const TypeInfo& other) const { return TypeIsA(*this, other); }
+
+bool TypeIsA(const TypeInfo& type, const TypeInfo& base) {
+    for (const TypeInfo* t = &type; t; t = t->base)
+        if (t == &base) return true;
     return false;
 }
 

@@ -55,6 +55,9 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
     uint32_t hooks = 0;
+    /// Run once a loaded file's objects all exist with their fields and references set, before any
+    /// hook: to fetch the assets they name while a scene or template loads rather than during play.
+    std::function<void(Component&)> loaded;
 
     const FieldInfo* FindField(std::string_view n) const;
     const MethodInfo* FindMethod(std::string_view n) const;
@@ -87,6 +90,12 @@ public:
             return FieldCodec<V>::Read(static_cast<T&>(c).*member, j, ctx);
         };
         info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    /// See TypeInfo::loaded.
+    TypeBuilder& Loaded(void (T::*m)()) {
+        info_.loaded = [m](Component& c) { (static_cast<T&>(c).*m)(); };
         return *this;
     }
 
@@ -324,6 +333,8 @@ uint32_t HookMaskOf() {
 
 template <typename T, typename Base>
 struct TypeRegistrar {
+    // Component look-ups walk the registered bases, so each must be the class's real one.
+    static_assert(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>, "ENGINE_COMPONENT names a wrong base");
     static TypeInfo& Info() {
         static TypeInfo info;
         return info;

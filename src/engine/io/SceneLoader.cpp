@@ -347,6 +347,12 @@ void Activate(MainLoop& loop, std::span<SceneObject* const> roots, std::span<con
     }
 }
 
+void RunLoaded(SceneObject& o) {
+    for (const auto& c : o.components())
+        if (const auto& loaded = c->Type().loaded) loaded(*c);
+    for (Transform* k : o.transform().children()) RunLoaded(k->gameObject());
+}
+
 Result<void> Finish(MainLoop& loop, FileContext& ctx, std::span<SceneObject* const> roots,
                     std::span<const char> rootActive) {
     ctx.Resolve();
@@ -356,6 +362,7 @@ Result<void> Finish(MainLoop& loop, FileContext& ctx, std::span<SceneObject* con
         if (!loop.InFrame()) loop.FlushDestroyed();
         return std::move(ctx.errors());
     }
+    for (SceneObject* r : roots) RunLoaded(*r);
     Activate(loop, roots, rootActive);
     return {};
 }

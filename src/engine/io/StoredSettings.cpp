@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <limits>
 
 #include "engine/core/Context.h"
@@ -34,18 +35,30 @@ const char* JsonTypeName(const Json& value) {
     }
 }
 
-/// Shortest text that reads back as the same float, always with a fraction or an exponent so it
-/// reads back as a float rather than an int.
-std::string FloatText(float value) {
-    std::string text = fmt::format("{}", value);
-    if (text.find_first_of(".eE") == std::string::npos) text += ".0";
-    return text;
+/// Appends `s` as a JSON string: plain printable ASCII as it is, anything else through the library.
+void AppendJsonString(std::string& out, const std::string& s) {
+    for (const char c : s)
+        if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') {
+            out += Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
+            return;
+        }
+    out += '"';
+    out += s;
+    out += '"';
 }
 
-std::string ValueText(const std::variant<int, float, std::string>& value) {
-    if (auto* i = std::get_if<int>(&value)) return fmt::format("{}", *i);
-    if (auto* f = std::get_if<float>(&value)) return FloatText(*f);
-    return Json(std::get<std::string>(value)).dump(-1, ' ', false, Json::error_handler_t::replace);
+void AppendValueText(std::string& out, const std::variant<int, float, std::string>& value) {
+    if (auto* i = std::get_if<int>(&value)) {
+        fmt::format_to(std::back_inserter(out), "{}", *i);
+    } else if (auto* f = std::get_if<float>(&value)) {
+        // Shortest text that reads back as the same float, always with a fraction or an exponent
+        // so it reads back as a float rather than an int.
+        const size_t start = out.size();
+        fmt::format_to(std::back_inserter(out), "{}", *f);
+        if (out.find_first_of(".eE", start) == std::string::npos) out += ".0";
+    } else {
+        AppendJsonString(out, std::get<std::string>(value));
+    }
 }
 
 }  // namespace
@@ -236,18 +249,28 @@ Result<void> StoredSettings::Save() {
         touchedWhileUnread_.clear();
     }
 
-    // Keys in order, values of ours and the odd ones read but never replaced side by side.
-    std::map<std::string_view, std::string> lines;
-    for (const auto& [key, value] : values_) lines[key] = ValueText(value);
-    for (const auto& [key, raw] : foreign_) lines.emplace(key, raw);
-    std::string text = "{";
+    // Keys in order, values of ours and the odd ones read but never replaced side by side (ours win
+    // a shared key). The game saves with every coin: the text reuses one buffer.
+    std::string& text = text_;
+    text.assign("{");
     bool first = true;
-    for (const auto& [key, value] : lines) {
+    auto ours = values_.begin();
+    auto odd = foreign_.begin();
+    while (ours != values_.end() || odd != foreign_.end()) {
         text += first ? "\n  " : ",\n  ";
         first = false;
-        text += Json(std::string(key)).dump(-1, ' ', false, Json::error_handler_t::replace);
-        text += ": ";
-        text += value;
+        if (odd == foreign_.end() || (ours != values_.end() && ours->first <= odd->first)) {
+            if (odd != foreign_.end() && odd->first == ours->first) ++odd;
+            AppendJsonString(text, ours->first);
+            text += ": ";
+            AppendValueText(text, ours->second);
+            ++ours;
+        } else {
+            AppendJsonString(text, odd->first);
+            text += ": ";
+            text += odd->second;
+            ++odd;
+        }
     }
     text += first ? "}\n" : "\n}\n";
 

@@ -65,6 +65,7 @@ private:
     bool unread_ = false;
     bool clearedWhileUnread_ = false;
     std::set<std::string> touchedWhileUnread_;
+    std::string text_;  ///< the file's text, kept between saves for its storage
 };
 
 }  // namespace engine

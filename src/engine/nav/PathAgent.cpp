@@ -21,6 +21,8 @@ ENGINE_REGISTER_COMPONENT(PathAgent) {
     b.Field("slowdownDistance", &PathAgent::slowdownDistance);
     b.Field("repathRate", &PathAgent::repathRate);
     b.Method("SearchPath", &PathAgent::SearchPath);
+    // Agents made ahead (enemies waiting for their wave) have their path storage before they walk.
+    b.Loaded(&PathAgent::ReserveCorners);
 }
 
 namespace {
@@ -31,8 +33,10 @@ float GroundDistance(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x
 
 void PathAgent::OnCreate() {
     grid_ = &NavGrid::Get();
-    corners_.reserve(32);
+    ReserveCorners();
 }
+
+void PathAgent::ReserveCorners() { corners_.reserve(32); }
 
 void PathAgent::OnEnable() {
     setter_ = GetComponent<DestinationSetter>();

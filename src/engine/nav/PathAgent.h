@@ -76,6 +76,7 @@ public:
     }
 
 private:
+    void ReserveCorners();
     void Tick(float dt, Rigidbody* body);
     void UpdateRepath();
     void AdvanceCorners(const Vec3& pos, float stepDistance);

@@ -29,6 +29,8 @@ ENGINE_REGISTER_COMPONENT(ParticleEmitter) {
     b.Field("startSize", &ParticleEmitter::startSize);
     b.Field("endSize", &ParticleEmitter::endSize);
     b.Method("Play", &ParticleEmitter::Play);
+    // Emitters made ahead (pooled effects) have their storage before they first play.
+    b.Loaded(&ParticleEmitter::Reserve);
     b.Method("Clear", &ParticleEmitter::Clear);
     b.Method("Emit", &ParticleEmitter::Emit);
 }

@@ -4,12 +4,14 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/core/MainLoop.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
+#include "engine/render/RenderSystem.h"
 
 namespace game {
 
@@ -113,15 +115,22 @@ EdgeInfo FieldOfView::FindEdge(ViewCastInfo minViewCast, ViewCastInfo maxViewCas
 void FieldOfView::OnAfterFrame() { DrawFieldOfView(); }
 
 void FieldOfView::DrawFieldOfView() {
+    points_.clear();
+    // All rays leave from here within the sight distance: gather what they can meet once. This also
+    // brings the physics world up to date at this point of the frame, which later steps depend on to
+    // the last bit, so it stays even when no ray follows.
+    engine::Physics::BeginRayFan(transform().position(), viewRadius, obstacleMask);
+    // The rays only shape the drawn mesh; the sight itself is tested on its own timer.
+    if (!viewMesh) return;
+    // The cone is only ever seen: a run that draws no picture this frame (headless play, the bot)
+    // casts no rays. Without a renderer at all (tests) it is built every frame.
+    if (const auto* render = engine::MainLoop::Current().FindSystem<engine::RenderSystem>();
+        render && !render->WillDrawThisFrame())
+        return;
     const int n = StepCount(viewAngle, meshResolution);
     const float stepAngle = viewAngle / static_cast<float>(n);
     const float yaw = transform().eulerAngles().y;
     const engine::Vec3 zero(0, 0, 0);
-    points_.clear();
-    // All rays leave from here within the sight distance: gather what they can meet once.
-    engine::Physics::BeginRayFan(transform().position(), viewRadius, obstacleMask);
-    // The rays only shape the drawn mesh; the sight itself is tested on its own timer.
-    if (!viewMesh) return;
     // A still beast among still obstacles would cast the very same rays: keep the mesh it has.
     const engine::Mat4& toWorld = transform().localToWorldMatrix();
     const bool same = engine::Physics::RayFanMatches(fanState_) && viewMesh.get() == drawnMesh_ &&

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 #include "engine/core/Log.h"
@@ -15,22 +16,51 @@
 
 namespace game {
 
-std::string TransformDictionary::ToJson() const {
-    nlohmann::ordered_json j;
-    j["keys"] = keys;
-    j["values"] = values;
-    return j.dump();
+namespace {
+/// Appends `s` as a JSON string: plain printable ASCII as it is, anything else through the library.
+void AppendJsonString(std::string& out, const std::string& s) {
+    for (const char c : s)
+        if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') {
+            out += nlohmann::json(s).dump();
+            return;
+        }
+    out += '"';
+    out += s;
+    out += '"';
 }
 
-std::string TransformDictionary::Parse(const std::string& text, TransformDictionary& out) {
-    TransformDictionary d;
-    std::string error = DataManager::ParseObject(text, "stored \"" + G::DATA_CENTER + "\"", d);
-    if (!error.empty()) return error;
-    if (d.keys.size() != d.values.size())
-        return "stored \"" + G::DATA_CENTER + "\": " + std::to_string(d.keys.size()) + " keys but " +
-               std::to_string(d.values.size()) + " values";
-    out = std::move(d);
-    return {};
+template <typename Key, typename Value>
+void WriteDictionary(std::string& out, size_t keyCount, Key key, size_t valueCount, Value value) {
+    out.assign("{\"keys\":[");
+    for (size_t i = 0; i < keyCount; ++i) {
+        if (i) out += ',';
+        AppendJsonString(out, key(i));
+    }
+    out += "],\"values\":[";
+    for (size_t i = 0; i < valueCount; ++i) {
+        if (i) out += ',';
+        fmt::format_to(std::back_inserter(out), "{}", value(i));
+    }
+    out += "]}";
+}
+}  // namespace
+
+std::string TransformDictionary::ToJson() const {
+    std::string out;
+    WriteDictionary(
+        out, keys.size(), [this](size_t i) -> const std::string& { return keys[i]; }, values.size(),
+        [this](size_t i) { return values[i]; });
+    return out;
+}
+
+engine::Result<TransformDictionary> TransformDictionary::Parse(const std::string& text) {
+    const std::string where = "stored \"" + G::DATA_CENTER + "\"";
+    engine::Result<TransformDictionary> d = DataManager::ParseObject<TransformDictionary>(text, where);
+    if (d && d->keys.size() != d->values.size())
+        return engine::LoadError{.file = where,
+                                 .message = std::to_string(d->keys.size()) + " keys but " +
+                                            std::to_string(d->values.size()) + " values"};
+    return d;
 }
 
 int* DataCenter::Find(const std::string& key) {
@@ -74,13 +104,13 @@ void DataCenter::AddMoney(int amount) { AddItem(G::MONEY, amount); }
 void DataCenter::UseMoney(int amount) { UseItem(G::MONEY, amount); }
 
 void DataCenter::Save() {
-    TransformDictionary d;
-    for (const auto& [k, v] : items) {
-        d.keys.push_back(k);
-        d.values.push_back(v);
-    }
+    // The text of TransformDictionary{keys, values}.ToJson(), written straight from the items into a
+    // buffer kept between saves: the game saves with every coin.
+    WriteDictionary(
+        saveText_, items.size(), [this](size_t i) -> const std::string& { return items[i].first; }, items.size(),
+        [this](size_t i) { return items[i].second; });
     auto& settings = engine::StoredSettings::Get();
-    settings.SetString(G::DATA_CENTER, d.ToJson());
+    settings.SetString(G::DATA_CENTER, saveText_);
     // The store logs why; the player hears of it once, and every later save tries again.
     if (settings.Save()) {
         saveFailureShown = false;
@@ -93,33 +123,33 @@ void DataCenter::Save() {
     saveFailureShown = true;
 }
 
-bool DataCenter::LoadItems(const std::string& text, std::string& error) {
-    TransformDictionary d;
-    error = TransformDictionary::Parse(text, d);
-    if (!error.empty()) return false;
+engine::Result<void> DataCenter::LoadItems(const std::string& text) {
+    engine::Result<TransformDictionary> parsed = TransformDictionary::Parse(text);
+    if (!parsed) return std::move(parsed).TakeErrors();
+    const TransformDictionary& d = *parsed;
     std::vector<std::pair<std::string, int>> loaded;
     for (size_t i = 0; i < d.keys.size(); ++i) {
         for (const auto& entry : loaded)
             if (entry.first == d.keys[i]) {
                 // Which of the two amounts is the player's cannot be told.
-                error = "stored \"" + G::DATA_CENTER + "\": key \"" + d.keys[i] + "\" appears twice";
-                return false;
+                return engine::LoadError{.file = "stored \"" + G::DATA_CENTER + "\"",
+                                         .message = "key \"" + d.keys[i] + "\" appears twice"};
             }
         loaded.emplace_back(d.keys[i], d.values[i]);
     }
     items = std::move(loaded);
-    return true;
+    return {};
 }
 
 void DataCenter::Load() {
-    GameData data;
-    std::string error = DataManager::GetInstance().TryReadObject("game_data", data);
+    engine::Result<GameData> data = DataManager::GetInstance().TryReadObject<GameData>("game_data");
     // Without its levels and tree kinds there is no game to play: trees would drop nothing.
-    if (!error.empty()) engine::AssetErrors::Fatal(error);
-    gd = std::move(data);
+    if (!data) engine::AssetErrors::Fatal(data.error().Text());
+    gd = data ? std::move(*data) : GameData();
     gd.Init();
-    if (error.empty())
+    if (data)
         for (const std::string& problem : gd.Problems()) engine::Log::Warning("game_data: {}", problem);
+    std::string error;
 
     auto& settings = engine::StoredSettings::Get();
     // A stored number under the key reads as no text at all; it is as damaged as broken text.
@@ -131,8 +161,12 @@ void DataCenter::Load() {
         const float asFloat = settings.GetFloat(G::DATA_CENTER, std::numeric_limits<float>::quiet_NaN());
         text = std::isnan(asFloat) ? std::to_string(settings.GetInt(G::DATA_CENTER)) : fmt::format("{}", asFloat);
         error = "stored \"" + G::DATA_CENTER + "\" is the number " + text + ", not text";
-    } else if (text.empty() || LoadItems(text, error)) {
+    } else if (text.empty()) {
         return;
+    } else if (const engine::Result<void> loaded = LoadItems(text); loaded) {
+        return;
+    } else {
+        error = loaded.error().Text();
     }
     // Keep the player's data for inspection instead of losing it at the next save.
     settings.SetString(G::DATA_CENTER_DAMAGED, text);

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Result.h"
 #include "game/data/GameData.h"
 
 namespace game {
@@ -18,8 +19,8 @@ struct TransformDictionary {
     }
     /// Compact JSON text, keys first: {"keys":["Money"],"values":[57]}.
     std::string ToJson() const;
-    /// Parses stored text; returns "" on success, else what is wrong with it.
-    static std::string Parse(const std::string& text, TransformDictionary& out);
+    /// Parses stored text; the error says what is wrong with it.
+    static engine::Result<TransformDictionary> Parse(const std::string& text);
 };
 
 /// The player's inventory (item key -> amount) and the loaded game data.
@@ -50,10 +51,11 @@ public:
     /// "data_center_damaged" and the items stay as they were in memory.
     void Load();
     /// The items from a stored text; false (items untouched, `error` set) when the text is damaged.
-    bool LoadItems(const std::string& text, std::string& error);
+    engine::Result<void> LoadItems(const std::string& text);
 
 private:
     int* Find(const std::string& key);
+    std::string saveText_;
 };
 
 }  // namespace game

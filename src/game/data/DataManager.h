@@ -16,32 +16,34 @@ public:
     /// missing or malformed.
     template <typename T>
     T ReadObject(const std::string& filename) {
-        T result;
-        std::string error = TryReadObject(filename, result);
-        if (!error.empty()) engine::Log::Error("{}", error);
-        return result;
+        engine::Result<T> read = TryReadObject<T>(filename);
+        if (!read) {
+            engine::Log::Error("{}", read.error().Text());
+            return T();
+        }
+        return std::move(*read);
     }
 
-    /// Like ReadObject; returns "" on success, else a message naming the resource, the position or the field.
-    /// `out` is only changed on success.
+    /// Like ReadObject; the error names the resource, the position or the field.
     template <typename T>
-    std::string TryReadObject(const std::string& filename, T& out) {
+    engine::Result<T> TryReadObject(const std::string& filename) {
         const engine::Result<std::string> text = engine::Resources::LoadText(filename);
-        if (!text) return "game data resource \"" + filename + "\" could not be read: " + text.error().Text();
+        if (!text)
+            return engine::LoadError{.message = "game data resource \"" + filename +
+                                                "\" could not be read: " + text.error().Text()};
         const std::string file = engine::Resources::Find(filename, ".json");
-        return ParseObject(*text, file.empty() ? filename : file, out);
+        return ParseObject<T>(*text, file.empty() ? filename : file);
     }
 
-    /// Parses JSON text into a T; returns "" on success, else what was wrong and where.
+    /// Parses JSON text into a T; the error says what was wrong and where.
     template <typename T>
-    static std::string ParseObject(const std::string& text, const std::string& fileName, T& out) {
-        const engine::Result<engine::Json> doc = engine::Resources::ParseJson(text, fileName);
-        if (!doc) return doc.error().Text();
+    static engine::Result<T> ParseObject(const std::string& text, const std::string& fileName) {
+        engine::Result<engine::Json> doc = engine::Resources::ParseJson(text, fileName);
+        if (!doc) return std::move(doc).TakeErrors();
         T value;
-        const std::string error = JsonRecordReader::ReadRecord(*doc, value);
-        if (!error.empty()) return fileName + ": " + error;
-        out = std::move(value);
-        return {};
+        engine::Result<void> read = JsonRecordReader::ReadRecord(*doc, value);
+        if (!read) return std::move(read).TakeError().At(fileName, {}, {});
+        return value;
     }
 };
 

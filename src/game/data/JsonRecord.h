@@ -11,36 +11,40 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/Result.h"
+
 namespace game {
 
 class JsonRecordReader {
 public:
-    JsonRecordReader(const nlohmann::json& object, std::string path, std::string& error)
+    JsonRecordReader(const nlohmann::json& object, std::string path, engine::LoadError& error)
         : object_(object), path_(std::move(path)), error_(error) {}
 
     template <typename V>
     void operator()(const char* name, V& out) {
-        if (!error_.empty()) return;
+        if (failed()) return;
         auto it = object_.find(name);
         if (it == object_.end() || it->is_null()) return;
         Read(*it, out, path_.empty() ? std::string(name) : path_ + "." + name);
     }
 
-    /// Reads a whole record from an object.
+    /// Reads a whole record from an object; the error's field is the path of the value that was wrong.
     template <typename S>
-    static std::string ReadRecord(const nlohmann::json& j, S& out, const std::string& path = {}) {
-        std::string error;
+    static engine::Result<void> ReadRecord(const nlohmann::json& j, S& out, const std::string& path = {}) {
+        engine::LoadError error;
         ReadInto(j, out, path, error);
-        return error;
+        if (!error.message.empty()) return error;
+        return {};
     }
 
 private:
     static std::string Where(const std::string& path) { return path.empty() ? std::string("the root") : path; }
+    bool failed() const { return !error_.message.empty(); }
 
     template <typename S>
-    static void ReadInto(const nlohmann::json& j, S& out, const std::string& path, std::string& error) {
+    static void ReadInto(const nlohmann::json& j, S& out, const std::string& path, engine::LoadError& error) {
         if (!j.is_object()) {
-            error = Where(path) + ": expected an object, found " + j.type_name();
+            error = {.field = Where(path), .message = std::string("expected an object, found ") + j.type_name()};
             return;
         }
         JsonRecordReader r(j, path, error);
@@ -48,7 +52,7 @@ private:
     }
 
     void Fail(const std::string& path, const char* expected, const nlohmann::json& j) {
-        error_ = Where(path) + ": expected " + expected + ", found " + j.type_name();
+        error_ = {.field = Where(path), .message = std::string("expected ") + expected + ", found " + j.type_name()};
     }
 
     void Read(const nlohmann::json& j, int& out, const std::string& path) {
@@ -59,7 +63,7 @@ private:
                               : j.get<int64_t>() >= std::numeric_limits<int>::min() &&
                                     j.get<int64_t>() <= std::numeric_limits<int>::max();
         if (fits) out = j.get<int>();
-        else error_ = Where(path) + ": " + j.dump() + " is out of the integer range";
+        else error_ = {.field = Where(path), .message = j.dump() + " is out of the integer range"};
     }
     void Read(const nlohmann::json& j, float& out, const std::string& path) {
         if (j.is_number()) out = j.get<float>();
@@ -77,8 +81,8 @@ private:
     void Read(const nlohmann::json& j, std::vector<V>& out, const std::string& path) {
         if (!j.is_array()) return Fail(path, "a list", j);
         std::vector<V> values(j.size());
-        for (size_t i = 0; i < j.size() && error_.empty(); ++i) Read(j[i], values[i], path + "[" + std::to_string(i) + "]");
-        if (error_.empty()) out = std::move(values);
+        for (size_t i = 0; i < j.size() && !failed(); ++i) Read(j[i], values[i], path + "[" + std::to_string(i) + "]");
+        if (!failed()) out = std::move(values);
     }
     template <typename S, typename = decltype(std::declval<S&>().Fields(std::declval<JsonRecordReader&>()))>
     void Read(const nlohmann::json& j, S& out, const std::string& path) {
@@ -87,7 +91,7 @@ private:
 
     const nlohmann::json& object_;
     std::string path_;
-    std::string& error_;
+    engine::LoadError& error_;
 };
 
 }  // namespace game

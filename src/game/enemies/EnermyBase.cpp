@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/MainLoop.h"
 #include "engine/core/Random.h"
+#include "engine/core/Scratch.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
@@ -259,9 +260,9 @@ void EnermyBase::Death() {
         a->ClearDestination();
     }
     if (engine::Rigidbody* body = rb.Get()) body->isKinematic = true;
-    std::vector<engine::Collider*> colliders;
-    gameObject().GetComponents(colliders);
-    for (engine::Collider* c : colliders) c->SetEnabled(false);
+    engine::Scratch<engine::Collider*> colliders;
+    gameObject().GetComponents(*colliders);
+    for (engine::Collider* c : *colliders) c->SetEnabled(false);
     if (engine::Animator* a = m_animator.Get()) a->SetTrigger("Die");
     // The drop comes before the report: a level won by this kill pulls every lying coin, this one too.
     if (engine::Random::Value() > 0.5f)

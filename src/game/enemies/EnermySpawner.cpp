@@ -71,6 +71,8 @@ void EnermySpawner::PrepareEnermys() {
             }
             ready_.emplace_back(k, enemy);
         }
+    // Each one prepared is spawned once: the list never grows during the waves.
+    spawned_.reserve(spawned_.size() + ready_.size());
 }
 
 int EnermySpawner::GetWaveCount(int index) const {

@@ -12,10 +12,6 @@
 #include "game/towers/Tower.h"
 
 namespace game {
-namespace {
-std::string Vec(engine::Vec3 v) { return fmt::format("({:.1f}, {:.1f}, {:.1f})", v.x, v.y, v.z); }
-}  // namespace
-
 ENGINE_REGISTER_COMPONENT(LaunchStone) {
     b.Field("speed", &LaunchStone::speed);
     b.Field("g", &LaunchStone::g);
@@ -48,8 +44,9 @@ void LaunchStone::OnDisable() {
 }
 
 void LaunchStone::Fire(engine::Vec3 targetPos, engine::Transform* thrower) {
-    engine::Log::Debug("targetPos {}", Vec(targetPos));
-    engine::Log::Debug("transform.position {}", Vec(transform().position()));
+    const engine::Vec3 from = transform().position();
+    engine::Log::Debug("targetPos ({:.1f}, {:.1f}, {:.1f})", targetPos.x, targetPos.y, targetPos.z);
+    engine::Log::Debug("transform.position ({:.1f}, {:.1f}, {:.1f})", from.x, from.y, from.z);
     RecordTower = thrower;
     shellPath.InitPath(transform().position(), targetPos, height, -9.8f);
     ShellFlight::Sample(shellPath, pathPointCount, pathPoints);

@@ -15,7 +15,18 @@ std::vector<std::string> TakeLog() {
     return out;
 }
 using Strings = std::vector<std::string>;
+
+// A two-level family beside Recorder, for look-ups by base type.
+class Shouter : public Recorder {
+    ENGINE_COMPONENT(Shouter, Recorder)
+};
+class Whisperer : public Component {
+    ENGINE_COMPONENT(Whisperer, Component)
+};
 }  // namespace
+
+ENGINE_REGISTER_COMPONENT(Shouter) {}
+ENGINE_REGISTER_COMPONENT(Whisperer) {}
 
 TEST(Lifecycle, HookOrderOverFramesWithZeroOneAndThreePhysicsSteps) {
     test::TestWorld w;
@@ -133,6 +144,37 @@ TEST(Lifecycle, DestroyingAComponentKeepsTheObject) {
     w.Frame();
     EXPECT_EQ(TakeLog(), (Strings{"r:disable", "r:destroy"}));
     EXPECT_TRUE(o->IsAlive());
+}
+
+TEST(Lifecycle, LookUpsByTypeFindDerivedComponentsInOrderAndSkipDestroyedOnes) {
+    test::TestWorld w;
+    SceneObject* o = w.Create("o");
+    Whisperer* quiet = o->AddComponent<Whisperer>();
+    Shouter* loud = o->AddComponent<Shouter>();
+    Recorder* plain = o->AddComponent<Recorder>();
+    EXPECT_EQ(o->GetComponent<Recorder>(), loud) << "a derived component is one of its base";
+    EXPECT_EQ(o->GetComponent<Shouter>(), loud);
+    EXPECT_EQ(o->GetComponent<Whisperer>(), quiet);
+    EXPECT_EQ(o->GetComponent<Transform>(), &o->transform());
+    std::vector<Recorder*> all;
+    o->GetComponents(all);
+    EXPECT_EQ(all, (std::vector<Recorder*>{loud, plain}));
+    std::vector<Component*> every;
+    o->GetComponents(every);
+    EXPECT_EQ(every.size(), 4u) << "the transform and the three";
+
+    SceneObject* child = w.Create("child", &o->transform());
+    EXPECT_EQ(child->GetComponent<Recorder>(), nullptr);
+    EXPECT_EQ(child->GetComponentInParent<Shouter>(), loud);
+    EXPECT_EQ(o->GetComponentInChildren<Whisperer>(), quiet);
+
+    w.loop().Destroy(loud);
+    EXPECT_EQ(o->GetComponent<Recorder>(), plain);
+    EXPECT_EQ(o->GetComponent<Shouter>(), nullptr);
+    w.loop().Destroy(quiet);
+    EXPECT_EQ(o->GetComponent<Whisperer>(), nullptr);
+    w.Frame();
+    EXPECT_EQ(o->GetComponent<Recorder>(), plain);
 }
 
 TEST(Lifecycle, ComponentDestroyIsDeferredAndRunsOnDestroyOnceEvenIfItsObjectFollows) {

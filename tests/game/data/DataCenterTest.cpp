@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/io/AssetErrors.h"
@@ -13,6 +16,7 @@
 #include "game/flow/G.h"
 
 using game::DataCenter;
+using game::TransformDictionary;
 using game::G;
 
 namespace {
@@ -63,6 +67,25 @@ TEST_F(DataCenterTest, ItemsKeepTheirFirstAddedOrder) {
     dc.AddItem("Apple", -4);
     dc.Save();
     EXPECT_EQ(settings().GetString(G::DATA_CENTER), R"({"keys":["Zebra","Money","Apple"],"values":[1,3,-4]})");
+}
+
+TEST_F(DataCenterTest, KeysThatNeedEscapingAreStoredAsTheJsonLibraryWritesThemAndReadBack) {
+    const std::vector<std::string> keys = {"quote \" and \\", "tab\tnewline\n", "\x01", "✓ gem", "del\x7f", ""};
+    DataCenter dc;
+    for (size_t i = 0; i < keys.size(); ++i) dc.AddItem(keys[i], static_cast<int>(i) - 2);
+    dc.Save();
+    TransformDictionary d;
+    d.keys = keys;
+    for (size_t i = 0; i < keys.size(); ++i) d.values.push_back(static_cast<int>(i) - 2);
+    nlohmann::ordered_json j;
+    j["keys"] = d.keys;
+    j["values"] = d.values;
+    EXPECT_EQ(d.ToJson(), j.dump());
+    EXPECT_EQ(settings().GetString(G::DATA_CENTER), j.dump());
+
+    DataCenter fresh;
+    fresh.Load();
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(fresh.GetItemAmount(keys[i]), static_cast<int>(i) - 2) << i;
 }
 
 TEST_F(DataCenterTest, RefusedUseChangesNothing) {

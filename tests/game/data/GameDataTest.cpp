@@ -8,9 +8,9 @@ using game::GameData;
 
 namespace {
 GameData Parse(const std::string& text) {
-    GameData gd;
-    const std::string error = DataManager::ParseObject(text, "game_data", gd);
-    EXPECT_EQ(error, "");
+    engine::Result<GameData> read = DataManager::ParseObject<GameData>(text, "game_data");
+    EXPECT_EQ(read.Message(), "");
+    GameData gd = read ? std::move(*read) : GameData();
     gd.Init();
     return gd;
 }
@@ -58,28 +58,35 @@ TEST(GameData, LevelsByPositionAndDistinctIds) {
 }
 
 TEST(GameData, MalformedTextNamesThePlace) {
-    GameData gd;
-    gd.maxRetryAdSeqId = 3;
-    std::string error = DataManager::ParseObject("{\"levels\": [\n  {\"id\": 1},\n  {\"id\": }\n]}", "game_data", gd);
+    const auto parse = [](const std::string& text) {
+        const engine::Result<GameData> read = DataManager::ParseObject<GameData>(text, "game_data");
+        EXPECT_FALSE(read) << text;
+        return read.Message();
+    };
+    std::string error = parse("{\"levels\": [\n  {\"id\": 1},\n  {\"id\": }\n]}");
     EXPECT_NE(error.find("game_data:3:"), std::string::npos) << error;
-    EXPECT_EQ(gd.maxRetryAdSeqId, 3);  // untouched on failure
 
-    error = DataManager::ParseObject(R"({"levels": [{"id": 1}, {"id": "two"}]})", "game_data", gd);
+    error = parse(R"({"levels": [{"id": 1}, {"id": "two"}]})");
     EXPECT_NE(error.find("levels[1].id"), std::string::npos) << error;
     EXPECT_NE(error.find("integer"), std::string::npos) << error;
+    const engine::Result<GameData> wrongType =
+        DataManager::ParseObject<GameData>(R"({"levels": [{"id": 1}, {"id": "two"}]})", "game_data");
+    ASSERT_FALSE(wrongType);
+    EXPECT_EQ(wrongType.error().file, "game_data");
+    EXPECT_EQ(wrongType.error().field, "levels[1].id");
 
-    error = DataManager::ParseObject(R"({"levels": [{"id": 1, "showAd": 4294967297}]})", "game_data", gd);
+    error = parse(R"({"levels": [{"id": 1, "showAd": 4294967297}]})");
     EXPECT_NE(error.find("levels[0].showAd"), std::string::npos) << error;
     EXPECT_NE(error.find("out of the integer range"), std::string::npos) << error;
 
-    error = DataManager::ParseObject(R"([1, 2])", "game_data", gd);
+    error = parse(R"([1, 2])");
     EXPECT_NE(error.find("expected an object"), std::string::npos) << error;
 }
 
 TEST(GameData, MissingResourceIsReportedNotFatal) {
-    GameData gd;
-    const std::string error = DataManager::GetInstance().TryReadObject("no_such_game_data", gd);
-    EXPECT_NE(error.find("no_such_game_data"), std::string::npos) << error;
+    const engine::Result<GameData> read = DataManager::GetInstance().TryReadObject<GameData>("no_such_game_data");
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.Message().find("no_such_game_data"), std::string::npos) << read.Message();
     EXPECT_TRUE(DataManager::GetInstance().ReadObject<GameData>("no_such_game_data").levels.empty());
 }
 
