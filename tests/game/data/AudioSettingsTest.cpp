@@ -72,7 +72,6 @@ struct SettingsScene {
 }  // namespace
 
 TEST(Settings, FirstRunSwitchesOnAndTheSoundSwitchSilencesTheNextTap) {
-    engine::StoredSettings::Get().ResetForTests();
     SettingsScene s;
     ASSERT_TRUE(s.audio->srcSfx);
     EXPECT_NE(s.audio->srcSfx.Get(), s.audio->srcBgm.Get());
@@ -95,11 +94,9 @@ TEST(Settings, FirstRunSwitchesOnAndTheSoundSwitchSilencesTheNextTap) {
     EXPECT_EQ(engine::StoredSettings::Get().GetInt(G::AUDIO, -1), 1);
     EXPECT_EQ(s.soundSwitch->img->sprite, "on");
     EXPECT_TRUE(s.TapHeard());
-    engine::StoredSettings::Get().ResetForTests();
 }
 
 TEST(Settings, StoredOffShowsTheOffPicture) {
-    engine::StoredSettings::Get().ResetForTests();
     engine::StoredSettings::Get().SetInt(G::HAPTICS, 0);
     SettingsScene s;
     s.settings->Show();
@@ -110,7 +107,6 @@ TEST(Settings, StoredOffShowsTheOffPicture) {
     EXPECT_EQ(s.soundSwitch->img->sprite, "on");
     s.settings->ToggleHaptics();
     EXPECT_EQ(engine::StoredSettings::Get().GetInt(G::HAPTICS, -1), 1);
-    engine::StoredSettings::Get().ResetForTests();
 }
 
 TEST(AudioManager, OneManagerAcrossSceneReloads) {
@@ -161,11 +157,9 @@ TEST(AudioManager, MusicStartsWithTheFirstFrameAsTheSoundSwitchSays) {
         world.Frame();
         EXPECT_EQ(bgm->isPlaying(), stored != 0) << "stored Audio " << stored;
     }
-    engine::StoredSettings::Get().ResetForTests();
 }
 
 TEST(AudioManager, TheShippedTemplateHasItsClipsAndSources) {
-    engine::StoredSettings::Get().ResetForTests();
     engine::test::TestWorld world;
     ASSERT_NE(engine::Instantiate("UI/AudioManager"), nullptr);
     world.Frame();

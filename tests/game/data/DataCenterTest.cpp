@@ -29,13 +29,9 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
-        settings().ResetForTests();
         (void)settings().Open((dir_ / "settings.json").string());
     }
-    void TearDown() override {
-        settings().ResetForTests();
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
     static engine::StoredSettings& settings() { return engine::StoredSettings::Get(); }
     /// What a fresh launch would read from the file.
     std::string StoredOnDisk(const std::string& key) {

@@ -87,7 +87,6 @@ TEST(Haptics, LevelsFromIntensity) {
 }
 
 TEST(Haptics, ReadsConstantsOnceAndHonoursTheSwitch) {
-    engine::StoredSettings::Get().ResetForTests();
     std::vector<int> performed;
     int inits = 0;
     Haptics::SetPlatform(std::make_unique<RecordingHaptics>(performed, inits));
@@ -104,8 +103,6 @@ TEST(Haptics, ReadsConstantsOnceAndHonoursTheSwitch) {
     engine::StoredSettings::Get().SetInt(G::HAPTICS, 1);
     Haptics::Feedback(0.5f);
     EXPECT_EQ(performed.size(), 5u);
-    Haptics::SetPlatform(nullptr);
-    engine::StoredSettings::Get().ResetForTests();
 }
 
 TEST(SDKManager, DesktopClientWritesEventsAsJsonLines) {
@@ -149,7 +146,6 @@ TEST(SDKManager, DesktopClientWritesEventsAsJsonLines) {
 }
 
 TEST(Haptics, AndroidPathReadsTheViewConstantsOnceAndCallsTheView) {
-    engine::StoredSettings::Get().ResetForTests();
     FakeBridge::Log log;
     Haptics::SetPlatform(std::make_unique<game::AndroidHaptics>(std::make_unique<FakeBridge>(log, true)));
     Haptics::Feedback(0.2f);
@@ -168,11 +164,9 @@ TEST(Haptics, AndroidPathReadsTheViewConstantsOnceAndCallsTheView) {
     Haptics::SetPlatform(std::make_unique<game::AndroidHaptics>(std::make_unique<FakeBridge>(noView, false)));
     Haptics::Feedback(0.5f);
     EXPECT_TRUE(noView.calls.empty());
-    Haptics::SetPlatform(nullptr);
 }
 
 TEST(Haptics, DesktopRumblesWhereTheHostHasADeviceAndLogsOtherwise) {
-    engine::StoredSettings::Get().ResetForTests();
     std::vector<std::pair<float, int>> rumbles;
     bool device = true;
     game::DesktopHaptics::SetRumble([&](float strength, int ms) {
@@ -196,6 +190,4 @@ TEST(Haptics, DesktopRumblesWhereTheHostHasADeviceAndLogsOtherwise) {
     EXPECT_EQ(rumbles.size(), 3u);
     EXPECT_EQ(d->performed, 4);
     EXPECT_EQ(d->lastConstant, game::DesktopHaptics::kKeyboardTap);
-    game::DesktopHaptics::SetRumble({});
-    Haptics::SetPlatform(nullptr);
 }

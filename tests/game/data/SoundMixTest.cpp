@@ -46,14 +46,12 @@ struct ShippedAudio {
     engine::test::TestWorld world;
     game::AudioManager* audio = nullptr;
     explicit ShippedAudio(int audioSetting = 1) {
-        engine::StoredSettings::Get().ResetForTests();
         engine::StoredSettings::Get().SetInt(game::G::AUDIO, audioSetting);
         engine::Instantiate("UI/AudioManager");
         world.Frame();
         audio = game::AudioManager::instance.Get();
         system().ClearPlayed();
     }
-    ~ShippedAudio() { engine::StoredSettings::Get().ResetForTests(); }
     engine::AudioSystem& system() { return world.loop().GetSystem<engine::AudioSystem>(); }
     std::vector<engine::AudioPlayRecord> PlayedOf(const engine::AudioClipPtr& clip) {
         std::vector<engine::AudioPlayRecord> out;

@@ -10,8 +10,6 @@
 #include "HudChecks.h"
 
 TEST(ShopScene, ShowsTheMoneyAndLeadsBackToThePlayScene) {
-    engine::Input::Reset();
-    game::G::dc = game::DataCenter{};
     game::G::dc.AddMoney(1500);
     engine::test::TestWorld world;
     const engine::Result<void> r = engine::SceneLoader::LoadScene(world.loop(), "ShopScene");
@@ -33,7 +31,4 @@ TEST(ShopScene, ShowsTheMoneyAndLeadsBackToThePlayScene) {
     ASSERT_NE(back, nullptr);
     hudtest::Tap(world, &back->gameObject(), "BackButton");
     EXPECT_EQ(requested, "PlayScene");
-
-    engine::Input::Reset();
-    game::G::dc = game::DataCenter{};
 }

@@ -24,17 +24,11 @@ protected:
                   ("pool_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(assets_ / "resources" / "Items");
         std::ofstream(assets_ / "resources" / "Items" / "Thing.json") << R"({"name": "Thing"})";
-        oldRoot_ = engine::Resources::Root();
         engine::Resources::SetRoot(assets_.string());
-        engine::Resources::ClearCache();
-        manager().Destroy();
         world_ = std::make_unique<engine::test::TestWorld>();
     }
     void TearDown() override {
-        manager().Destroy();
         world_.reset();
-        engine::Resources::SetRoot(oldRoot_);
-        engine::Resources::ClearCache();
         std::filesystem::remove_all(assets_);
     }
     static ObjectPoolManager& manager() { return ObjectPoolManager::instance(); }
@@ -48,7 +42,6 @@ protected:
         return manager().GetGameObject(pool, Vec3(1, 2, 3), Vec3(0, 90, 0), lifetime);
     }
     std::filesystem::path assets_;
-    std::string oldRoot_;
     std::unique_ptr<engine::test::TestWorld> world_;
 };
 
