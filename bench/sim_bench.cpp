@@ -216,10 +216,13 @@ struct PlayResult : Run {
 PlayResult PlayOnce() {
     using namespace engine;
     PlayResult out;
-    std::vector<app::ScriptAction> actions;
-    if (!app::LoadInputScript(SIM_BENCH_SCRIPT, actions, out.error)) return out;
+    Result<std::vector<app::ScriptAction>> actions = app::LoadInputScript(SIM_BENCH_SCRIPT);
+    if (!actions) {
+        out.error = actions.Message();
+        return out;
+    }
     out.ok = InPlayScene("level_", 0, out.error, [&](MainLoop& loop) {
-        app::ScriptPlayer player(std::move(actions),
+        app::ScriptPlayer player(std::move(*actions),
                                  Vec2(static_cast<float>(Screen::width), static_cast<float>(Screen::height)),
                                  app::FindBoundButton);
         double wall = 0;

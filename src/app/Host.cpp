@@ -189,7 +189,10 @@ int HostRun::Start() {
             const Result<std::string> text = Resources::ReadFile(o.inputFile);
             return !text || ReadRecordedSession(*text, o.inputFile, s.recorded, err);
         };
-        if (!LoadInputScript(o.inputFile, s.script, err) || !recordedSession()) {
+        Result<std::vector<ScriptAction>> script = LoadInputScript(o.inputFile);
+        if (script) s.script = std::move(*script);
+        else err = script.error().Text();
+        if (!script || !recordedSession()) {
             std::fprintf(stderr, "timberhold: %s\n", err.c_str());
             return kExitUsage;
         }

@@ -24,9 +24,8 @@ bool PhaseFromName(const std::string& n, TouchPhase& out) {
 }
 }  // namespace
 
-bool ParseInputScript(const std::string& text, const std::string& file, std::vector<ScriptAction>& out,
-                      std::string& error) {
-    out.clear();
+engine::Result<std::vector<ScriptAction>> ParseInputScript(const std::string& text, const std::string& file) {
+    std::vector<ScriptAction> out;
     size_t start = 0;
     int lineNo = 0;
     bool recording = false;
@@ -40,21 +39,21 @@ bool ParseInputScript(const std::string& text, const std::string& file, std::vec
             if (end == text.size()) break;
             continue;
         }
-        const std::string where = file + ":" + std::to_string(lineNo);
+        auto fail = [&](std::string what) {
+            return engine::LoadError{.file = file, .line = lineNo, .message = std::move(what)};
+        };
         engine::Result<Json> parsed = engine::Resources::ParseJson(line, file);
         if (!parsed) {
             // A recorded session that was killed mid-write leaves its last line cut short.
             if (recording && end == text.size()) break;
             // The parser counts lines within this one line; name the script's line instead.
-            engine::LoadError perr = parsed.error();
+            engine::LoadError perr = std::move(parsed).TakeError();
             if (perr.line == 1) perr.line = lineNo;
-            error = perr.Text();
-            return false;
+            return perr;
         }
         Json j = std::move(*parsed);
         if (!j.is_object()) {
-            error = where + ": each line must be a JSON object";
-            return false;
+            return fail(std::string("each line must be a JSON object"));
         }
         // A recording's first line and its frame times are for the host, not actions.
         if (lineNo == 1 && j.contains("record")) {
@@ -65,20 +64,19 @@ bool ParseInputScript(const std::string& text, const std::string& file, std::vec
         ScriptAction a;
         a.line = lineNo;
         if (!j.contains("t") || !j["t"].is_number() || j["t"].get<double>() < 0) {
-            error = where + ": field \"t\" must be a game time in seconds (a number >= 0)";
-            return false;
+            return fail(std::string("field \"t\" must be a game time in seconds (a number >= 0)"));
         }
         a.t = j["t"].get<double>();
         if (j.contains("f")) {
             if (!j["f"].is_number_integer() || j["f"].get<int64_t>() < 0) {
-                error = where + ": field \"f\" must be a frame number (an integer >= 0)";
-                return false;
+                return fail(std::string("field \"f\" must be a frame number (an integer >= 0)"));
             }
             a.frame = j["f"].get<int64_t>();
         }
+        engine::LoadError bad;
         auto num = [&](const char* key, double& v) {
             if (!j.contains(key) || !j[key].is_number()) {
-                error = where + ": field \"" + key + "\" must be a number";
+                bad = fail(std::string("field \"") + key + "\" must be a number");
                 return false;
             }
             v = j[key].get<double>();
@@ -86,15 +84,13 @@ bool ParseInputScript(const std::string& text, const std::string& file, std::vec
         };
         if (j.contains("press")) {
             if (!j["press"].is_string() || j["press"].get<std::string>().find('.') == std::string::npos) {
-                error = where + ": field \"press\" must name a handler such as \"GameManager.GameStart\"";
-                return false;
+                return fail(std::string("field \"press\" must name a handler such as \"GameManager.GameStart\""));
             }
             a.kind = ScriptAction::Kind::Press;
             a.handler = j["press"].get<std::string>();
             if (j.contains("arg")) {
                 if (!j["arg"].is_number_integer()) {
-                    error = where + ": field \"arg\" must be an integer";
-                    return false;
+                    return fail(std::string("field \"arg\" must be an integer"));
                 }
                 a.hasArg = true;
                 a.arg = j["arg"].get<int>();
@@ -102,65 +98,55 @@ bool ParseInputScript(const std::string& text, const std::string& file, std::vec
         } else if (j.contains("touch")) {
             TouchPhase p;
             if (!j["touch"].is_string() || !PhaseFromName(j["touch"].get<std::string>(), p)) {
-                error = where + ": field \"touch\" must be began, moved, stationary, ended or cancelled";
-                return false;
+                return fail(std::string("field \"touch\" must be began, moved, stationary, ended or cancelled"));
             }
             a.kind = ScriptAction::Kind::Touch;
             a.phase = j["touch"].get<std::string>();
             double x, y;
-            if (!num("x", x) || !num("y", y)) return false;
+            if (!num("x", x) || !num("y", y)) return bad;
             a.point = Vec2(static_cast<float>(x), static_cast<float>(y));
             if (j.contains("finger")) {
                 if (!j["finger"].is_number_integer()) {
-                    error = where + ": field \"finger\" must be an integer";
-                    return false;
+                    return fail(std::string("field \"finger\" must be an integer"));
                 }
                 a.finger = j["finger"].get<int>();
             }
         } else if (j.contains("drag")) {
             const Json& d = j["drag"];
             if (!d.is_array() || d.size() != 2 || !d[0].is_number() || !d[1].is_number()) {
-                error = where + ": field \"drag\" must be an offset [dx, dy] in pixels";
-                return false;
+                return fail(std::string("field \"drag\" must be an offset [dx, dy] in pixels"));
             }
             a.kind = ScriptAction::Kind::Drag;
             a.offset = Vec2(d[0].get<float>(), d[1].get<float>());
             double dur;
-            if (!num("for", dur)) return false;
+            if (!num("for", dur)) return bad;
             if (dur < 0) {
-                error = where + ": field \"for\" must be >= 0";
-                return false;
+                return fail(std::string("field \"for\" must be >= 0"));
             }
             a.duration = dur;
         } else if (j.contains("quit")) {
             a.kind = ScriptAction::Kind::Quit;
         } else {
-            error = where + ": a line needs one of \"press\", \"touch\", \"drag\" or \"quit\"";
-            return false;
+            return fail(std::string("a line needs one of \"press\", \"touch\", \"drag\" or \"quit\""));
         }
         if (!out.empty() && a.frame >= 0 && out.back().frame > a.frame) {
-            error = where + ": field \"f\" goes back (" + std::to_string(a.frame) + " after " +
-                    std::to_string(out.back().frame) + ")";
-            return false;
+            return fail(std::string("field \"f\" goes back (" + std::to_string(a.frame) + " after " +
+                    std::to_string(out.back().frame) + ")"));
         }
         if (!out.empty() && a.t < out.back().t) {
-            error = where + ": field \"t\" goes back in time (" + std::to_string(a.t) + " after " +
-                    std::to_string(out.back().t) + ")";
-            return false;
+            return fail(std::string("field \"t\" goes back in time (" + std::to_string(a.t) + " after " +
+                    std::to_string(out.back().t) + ")"));
         }
         out.push_back(a);
         if (end == text.size()) break;
     }
-    return true;
+    return out;
 }
 
-bool LoadInputScript(const std::string& file, std::vector<ScriptAction>& out, std::string& error) {
+engine::Result<std::vector<ScriptAction>> LoadInputScript(const std::string& file) {
     const engine::Result<std::string> text = engine::Resources::ReadFile(file);
-    if (!text) {
-        error = file + ": input script cannot be read";
-        return false;
-    }
-    return ParseInputScript(*text, file, out, error);
+    if (!text) return engine::LoadError{.file = file, .message = "input script cannot be read"};
+    return ParseInputScript(*text, file);
 }
 
 ScriptPlayer::ScriptPlayer(std::vector<ScriptAction> actions, Vec2 screenSize, ButtonFinder finder)

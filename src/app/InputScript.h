@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/Result.h"
 #include "engine/input/Input.h"
 
 namespace app {
@@ -32,10 +33,9 @@ struct ScriptAction {
     double duration = 0;        // drag
 };
 
-/// Reads a script; on failure `error` names the file, the line and the field.
-bool LoadInputScript(const std::string& file, std::vector<ScriptAction>& out, std::string& error);
-bool ParseInputScript(const std::string& text, const std::string& file, std::vector<ScriptAction>& out,
-                      std::string& error);
+/// Reads a script; the error names the file, the line and the field.
+engine::Result<std::vector<ScriptAction>> LoadInputScript(const std::string& file);
+engine::Result<std::vector<ScriptAction>> ParseInputScript(const std::string& text, const std::string& file);
 
 /// Finds the screen centre of the active button bound to a handler (with an argument, if given).
 using ButtonFinder = std::function<bool(const std::string& handler, bool hasArg, int arg, engine::Vec2& centre)>;

@@ -5,10 +5,23 @@
 
 using namespace app;
 
+namespace {
+// The parse as the tests read it: the actions, or the error's text.
+bool ParseScript(const std::string& text, const std::string& file, std::vector<ScriptAction>& out, std::string& error) {
+    engine::Result<std::vector<ScriptAction>> parsed = ParseInputScript(text, file);
+    if (!parsed) {
+        error = parsed.Message();
+        return false;
+    }
+    out = std::move(*parsed);
+    return true;
+}
+}  // namespace
+
 TEST(InputScriptTest, ParsesEveryActionKind) {
     std::vector<ScriptAction> a;
     std::string err;
-    ASSERT_TRUE(ParseInputScript(
+    ASSERT_TRUE(ParseScript(
         "{\"t\":1,\"press\":\"GameManager.GameStart\"}\n"
         "\n"
         "{\"t\":1.5,\"press\":\"GameManager.TowerBtnChoose\",\"arg\":2}\n"
@@ -45,7 +58,7 @@ TEST(InputScriptTest, ErrorsNameFileLineAndField) {
     for (const Case& c : cases) {
         std::vector<ScriptAction> a;
         std::string err;
-        EXPECT_FALSE(ParseInputScript(c.text, "s.jsonl", a, err)) << c.text;
+        EXPECT_FALSE(ParseScript(c.text, "s.jsonl", a, err)) << c.text;
         EXPECT_NE(err.find(c.expected), std::string::npos) << err << "\nwanted: " << c.expected;
     }
 }
@@ -56,7 +69,7 @@ TEST(InputScriptTest, DragPressesAtCentreMovesHoldsAndLifts) {
     Input::Reset();
     std::vector<ScriptAction> a;
     std::string err;
-    ASSERT_TRUE(ParseInputScript("{\"t\":0,\"drag\":[0,150],\"for\":0.05}", "s", a, err));
+    ASSERT_TRUE(ParseScript("{\"t\":0,\"drag\":[0,150],\"for\":0.05}", "s", a, err));
     ScriptPlayer p(a, {750, 1334}, nullptr);
     std::vector<TouchPhase> phases;
     double t = 0;
@@ -79,7 +92,7 @@ TEST(InputScriptTest, DragPressesAtCentreMovesHoldsAndLifts) {
 TEST(InputScriptTest, QuitStopsAndMissingButtonIsReported) {
     std::vector<ScriptAction> a;
     std::string err;
-    ASSERT_TRUE(ParseInputScript("{\"t\":0.5,\"press\":\"X.Y\"}\n{\"t\":1,\"quit\":true}", "s", a, err));
+    ASSERT_TRUE(ParseScript("{\"t\":0.5,\"press\":\"X.Y\"}\n{\"t\":1,\"quit\":true}", "s", a, err));
     ScriptPlayer p(a, {750, 1334}, [](const std::string&, bool, int, engine::Vec2&) { return false; });
     EXPECT_TRUE(p.Before(0.0));
     EXPECT_TRUE(p.Before(0.5));

@@ -19,6 +19,19 @@ using engine::TouchPhase;
 using engine::Vec2;
 
 namespace {
+// The parse as the tests read it: the actions, or the error's text.
+bool ParseScript(const std::string& text, const std::string& file, std::vector<ScriptAction>& out, std::string& error) {
+    engine::Result<std::vector<ScriptAction>> parsed = ParseInputScript(text, file);
+    if (!parsed) {
+        error = parsed.Message();
+        return false;
+    }
+    out = std::move(*parsed);
+    return true;
+}
+}  // namespace
+
+namespace {
 
 std::string TempFile(const char* name) {
     return (std::filesystem::path(::testing::TempDir()) / (test_support::ProcessTag() + name)).string();
@@ -87,7 +100,7 @@ TEST(SessionRecordingTest, WrittenSessionReadsBackExactly) {
     EXPECT_EQ(r.sizes[0].width, 600);
 
     std::vector<ScriptAction> actions;
-    ASSERT_TRUE(ParseInputScript(text, file, actions, err)) << err;
+    ASSERT_TRUE(ParseScript(text, file, actions, err)) << err;
     ASSERT_EQ(actions.size(), 3u);
     EXPECT_EQ(actions[0].frame, 1);
     EXPECT_EQ(actions[0].finger, 1000);
@@ -103,7 +116,7 @@ TEST(SessionRecordingTest, WrittenSessionReadsBackExactly) {
 TEST(SessionRecordingTest, RecordedEventsAreDueAtTheirFrameEvenWhenGameTimeStandsStill) {
     std::vector<ScriptAction> actions;
     std::string err;
-    ASSERT_TRUE(ParseInputScript("{\"record\":1}\n"
+    ASSERT_TRUE(ParseScript("{\"record\":1}\n"
                                  "{\"t\":1,\"f\":5,\"touch\":\"began\",\"finger\":3,\"x\":10,\"y\":20}\n"
                                  "{\"t\":1,\"f\":7,\"touch\":\"ended\",\"finger\":3,\"x\":10,\"y\":20}\n",
                                  "r.jsonl", actions, err))
@@ -133,11 +146,11 @@ TEST(SessionRecordingTest, KilledRecordingReadsUpToItsLastWholeLine) {
     ASSERT_TRUE(ReadRecordedSession(text, "k.jsonl", r, err)) << err;
     EXPECT_EQ(r.frameTimes.size(), 2u);
     std::vector<ScriptAction> actions;
-    ASSERT_TRUE(ParseInputScript(text, "k.jsonl", actions, err)) << err;
+    ASSERT_TRUE(ParseScript(text, "k.jsonl", actions, err)) << err;
     EXPECT_EQ(actions.size(), 1u);
 
     // A hand-written script with a broken last line is still an error.
-    EXPECT_FALSE(ParseInputScript("{\"t\":0,\"quit\":true}\n{\"t\":1,", "h.jsonl", actions, err));
+    EXPECT_FALSE(ParseScript("{\"t\":0,\"quit\":true}\n{\"t\":1,", "h.jsonl", actions, err));
 }
 
 TEST(SessionRecordingTest, DamagedRecordingsNameFileLineAndField) {

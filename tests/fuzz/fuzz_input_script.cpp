@@ -12,9 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string file = "/tmp/timberhold_fuzz_input_" + std::to_string(::getpid()) + ".jsonl";
     const std::string text = fuzz::Text(data, size);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-    std::vector<app::ScriptAction> actions;
+    (void)app::LoadInputScript(file).Message();
     std::string error;
-    app::LoadInputScript(file, actions, error);
     app::RecordedSession session;
     app::ReadRecordedSession(text, file, session, error);
     return 0;

@@ -14,8 +14,10 @@ std::string LoadError::Text() const {
     if (!file.empty() && line > 0) {
         out += ':';
         out += std::to_string(line);
-        out += ':';
-        out += std::to_string(column);
+        if (column > 0) {
+            out += ':';
+            out += std::to_string(column);
+        }
     }
     Append(out, objectPath);
     Append(out, field);

@@ -22,7 +22,8 @@ struct LoadError {
     std::string field{};
     std::string message{};
 
-    /// "file:line:column: object/path: field: message", leaving out the parts that are empty.
+    /// "file:line:column: object/path: field: message", leaving out the parts that are empty (a line
+    /// without a column reads "file:line: ...").
     std::string Text() const;
     /// The same problem seen from the place that holds it: Text() becomes
     /// "file: objectPath: field: <Text() before>", again leaving out what is empty.

@@ -301,6 +301,10 @@ struct PhysicsWorld::Impl {
     void CollectPairs();
     void DiffPairs();
     bool StillValid(const Event& e) const;
+    /// StillValid, asked again only when a callback ran since it last held.
+    bool Valid(const Event& e);
+    uint64_t hookCalls = 0;
+    uint64_t validAt = 0;
     /// Calls the hook on every component of `target`; stops as soon as a callback broke the pair.
     bool Deliver(const Event& e, SceneObject* target, bool otherIsB);
     static SceneObject* BodyOwner(const Collider& c);

@@ -155,16 +155,25 @@ bool PhysicsWorld::Impl::StillValid(const Event& e) const {
 }
 
 /// Calls the hook on every component of `target`; stops as soon as a callback broke the pair.
+bool PhysicsWorld::Impl::Valid(const Event& e) {
+    // Only a callback can break a pair: check again only after one ran.
+    if (validAt == hookCalls) return true;
+    if (!StillValid(e)) return false;
+    validAt = hookCalls;
+    return true;
+}
+
 bool PhysicsWorld::Impl::Deliver(const Event& e, SceneObject* target, bool otherIsB) {
-    if (!target || !StillValid(e)) return false;
+    if (!target || !Valid(e)) return false;
     receivers.clear();
     for (const auto& c : target->components())
         if (!c->runtime().destroyed && c.get() != &target->transform()) receivers.emplace_back(c.get());
     for (size_t k = 0; k < receivers.size(); ++k) {
-        if (!StillValid(e)) return false;
+        if (!Valid(e)) return false;
         Component* c = receivers[k].Get();
         if (!c) continue;
         Collider& other = otherIsB ? *e.b.Get() : *e.a.Get();
+        ++hookCalls;
         switch (e.type) {
             case TriggerEvent::Enter: c->OnTriggerEnter(other); break;
             case TriggerEvent::Stay: c->OnTriggerStay(other); break;
@@ -182,9 +191,12 @@ SceneObject* PhysicsWorld::Impl::BodyOwner(const Collider& c) {
 }
 
 void PhysicsWorld::Impl::Dispatch() {
+    // Every event was sound when listed; nothing runs between that and here.
+    const uint64_t start = hookCalls;
     for (size_t i = 0; i < events.size(); ++i) {
         const Event& e = events[i];
-        if (!StillValid(e)) continue;
+        validAt = hookCalls == start ? hookCalls : ~0ull;
+        if (!Valid(e)) continue;
         // Receivers are fixed when the event starts; each call re-checks that the pair still stands.
         Ref<SceneObject> targets[4] = {&e.a->gameObject(), BodyOwner(*e.a), &e.b->gameObject(), BodyOwner(*e.b)};
         for (int t = 0; t < 4; ++t) {

@@ -42,10 +42,9 @@ Counts PlayAndCompare(const std::string& script, double seconds) {
         Result<void> r = SceneLoader::LoadScene(loop, "PlayScene");
         EXPECT_TRUE(r.ok()) << r.Message();
         if (!r.ok()) return c;
-        std::vector<app::ScriptAction> actions;
-        std::string error;
-        EXPECT_TRUE(app::LoadInputScript(script, actions, error)) << error;
-        app::ScriptPlayer player(std::move(actions),
+        engine::Result<std::vector<app::ScriptAction>> actions = app::LoadInputScript(script);
+        EXPECT_TRUE(actions) << actions.Message();
+        app::ScriptPlayer player(actions ? std::move(*actions) : std::vector<app::ScriptAction>(),
                                  Vec2(static_cast<float>(Screen::width), static_cast<float>(Screen::height)),
                                  app::FindBoundButton);
         const int frames = static_cast<int>(seconds * 60);

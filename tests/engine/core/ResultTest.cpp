@@ -13,6 +13,7 @@ TEST(LoadError, TextLeavesOutTheMissingParts) {
     } cases[] = {
         {{.file = "a.json", .line = 3, .column = 18, .message = "malformed JSON"}, "a.json:3:18: malformed JSON"},
         {{.file = "a.json", .message = "resource not found"}, "a.json: resource not found"},
+        {{.file = "s.jsonl", .line = 4, .message = "field \"t\" goes back"}, "s.jsonl:4: field \"t\" goes back"},
         {{.file = "a.json", .objectPath = "x/y", .field = "Tower.range", .message = "expected a number"},
          "a.json: x/y: Tower.range: expected a number"},
         {{.file = "a.json", .field = "Tower.range", .message = "bad"}, "a.json: Tower.range: bad"},
