@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Host.h"
+#include "engine/core/Context.h"
 #include "engine/core/Time.h"
 
 #if defined(__linux__)
@@ -148,6 +149,7 @@ int RunBotReport(const HostOptions& o) {
                 row.game.level = level;
                 run.Finish();
             }
+            engine::Context::Get().Reset();
             std::error_code ec;
             std::filesystem::remove(settings, ec);
             std::fprintf(stderr, "%s\n", BotGameLine(row.game, seed).c_str());

@@ -120,6 +120,24 @@ TEST_F(BotTest, WinsTheFirstLevelThroughTouchesAndTheReportsTwoFilesAgree) {
     }
 }
 
+TEST_F(BotTest, AReportsGameDoesNotDependOnTheGamesPlayedBeforeIt) {
+    // Level 2 alone and level 2 after level 1 in the same process must be the same game. A minute is
+    // long enough for what a first game leaves behind to steer the second (it did: other wood, a hit).
+    const auto level2 = [&](const std::string& levels, const std::string& name) {
+        const fs::path md = dir_ / name;
+        HostRun r = Host("--bot --report " + md.string() + " --levels " + levels + " --seeds 1 --seconds 60");
+        EXPECT_EQ(r.code, 0) << r.output;
+        for (const auto& row : TableRows(Read(md)))
+            if (!row.empty() && row[0] == "2") return row;
+        ADD_FAILURE() << "no level 2 row in " << md;
+        return std::vector<std::string>{};
+    };
+    const auto alone = level2("2-2", "alone.md");
+    const auto after = level2("1-2", "after.md");
+    ASSERT_FALSE(alone.empty());
+    EXPECT_EQ(alone, after);
+}
+
 TEST_F(BotTest, PlaysThroughTheHudAndTheJoystickTheSameWayForASeed) {
     auto play = [&](const std::string& name) {
         const fs::path state = dir_ / (name + ".jsonl");
