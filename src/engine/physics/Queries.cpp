@@ -212,6 +212,18 @@ struct RayWalk final : btBroadphaseRayCallback {
     btCollisionWorld::RayResultCallback& cb;
     btTransform fromT, toT;
 };
+
+/// Collects the broadphase proxies inside a box whose layer is in `mask`.
+struct LayerGather final : btBroadphaseAabbCallback {
+    uint32_t mask = 0;
+    std::vector<btBroadphaseProxy*>* out = nullptr;
+    bool process(const btBroadphaseProxy* proxy) override {
+        if ((static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0)
+            out->push_back(const_cast<btBroadphaseProxy*>(proxy));
+        return true;
+    }
+};
+
 }  // namespace
 
 int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::vector<Collider*>& out, uint32_t mask) {
@@ -236,15 +248,7 @@ int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::vector<Co
         return ReadRounded(shape, place, other) && SurfaceGap(ball, other, gap, p, q) && gap <= 0;
     };
 
-    struct Gather final : btBroadphaseAabbCallback {
-        uint32_t mask = 0;
-        std::vector<btBroadphaseProxy*>* out = nullptr;
-        bool process(const btBroadphaseProxy* proxy) override {
-            if ((static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0)
-                out->push_back(const_cast<btBroadphaseProxy*>(proxy));
-            return true;
-        }
-    } gather;
+    LayerGather gather;
     gather.mask = mask;
     gather.out = &w.overlapProxies;
     w.overlapProxies.clear();
@@ -337,15 +341,7 @@ void PhysicsWorld::BeginRayFan(const Vec3& origin, float maxDistance, uint32_t m
     w.SyncForQuery();
     // Every ray of the fan stays inside this box, so nothing outside it can be met.
     const float dist = std::min(maxDistance, 1e5f);
-    struct Gather final : btBroadphaseAabbCallback {
-        uint32_t mask = 0;
-        std::vector<btBroadphaseProxy*>* out = nullptr;
-        bool process(const btBroadphaseProxy* proxy) override {
-            if ((static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0)
-                out->push_back(const_cast<btBroadphaseProxy*>(proxy));
-            return true;
-        }
-    } gather;
+    LayerGather gather;
     gather.mask = mask;
     gather.out = &f.candidates;
     w.broadphase.aabbTest(ToBt(origin - Vec3(dist)), ToBt(origin + Vec3(dist)), gather);
