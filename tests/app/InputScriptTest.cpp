@@ -1,22 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "app/InputScript.h"
+#include "ParseScript.h"
 #include "engine/input/Input.h"
 
 using namespace app;
-
-namespace {
-// The parse as the tests read it: the actions, or the error's text.
-bool ParseScript(const std::string& text, const std::string& file, std::vector<ScriptAction>& out, std::string& error) {
-    engine::Result<std::vector<ScriptAction>> parsed = ParseInputScript(text, file);
-    if (!parsed) {
-        error = parsed.Message();
-        return false;
-    }
-    out = std::move(*parsed);
-    return true;
-}
-}  // namespace
 
 TEST(InputScriptTest, ParsesEveryActionKind) {
     std::vector<ScriptAction> a;

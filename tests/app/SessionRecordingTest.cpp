@@ -8,6 +8,7 @@
 
 #include "support/ProcessTag.h"
 #include "app/InputScript.h"
+#include "ParseScript.h"
 #include "app/SessionRecording.h"
 #include "engine/input/Input.h"
 #include "engine/io/StoredSettings.h"
@@ -17,19 +18,6 @@ using engine::Input;
 using engine::PointerEvent;
 using engine::TouchPhase;
 using engine::Vec2;
-
-namespace {
-// The parse as the tests read it: the actions, or the error's text.
-bool ParseScript(const std::string& text, const std::string& file, std::vector<ScriptAction>& out, std::string& error) {
-    engine::Result<std::vector<ScriptAction>> parsed = ParseInputScript(text, file);
-    if (!parsed) {
-        error = parsed.Message();
-        return false;
-    }
-    out = std::move(*parsed);
-    return true;
-}
-}  // namespace
 
 namespace {
 
