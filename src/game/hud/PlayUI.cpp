@@ -4,6 +4,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Random.h"
+#include "engine/core/Scratch.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/Button.h"
@@ -115,14 +116,13 @@ float PlayUI::KeepClearOf(engine::RectTransform& marker) const {
     const float gap = 6.0f * (canvas ? canvas->scaleFactor() : 1.0f);
     engine::UiRect drawn = Bounds(marker);
     DrawnBounds(marker.transform(), drawn);
+    engine::Scratch<engine::UiRect> blocks;
+    KeepClearRects(*blocks);
     float drop = 0;
     // Each pass clears one rectangle by moving down, so it ends within as many passes as there are.
-    for (size_t pass = 0; pass <= keepClear.size(); ++pass) {
+    for (size_t pass = 0; pass <= blocks->size(); ++pass) {
         bool moved = false;
-        for (const auto& ref : keepClear) {
-            engine::RectTransform* r = ref.Get();
-            if (!r) continue;
-            const engine::UiRect block = LaidOut(*r);
+        for (const engine::UiRect& block : *blocks) {
             const engine::UiRect padded{block.x - gap, block.y - gap, block.width + 2 * gap, block.height + 2 * gap};
             engine::UiRect at = drawn;
             at.y -= drop;
