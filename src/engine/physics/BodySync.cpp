@@ -75,6 +75,10 @@ void PhysicsWorld::Impl::RebuildBody(BodyState& b) {
     body.setWorldTransform(t);
     body.setInterpolationWorldTransform(t);
     b.stamp = b.transform->changeStamp();
+    // A kinematic body without a solid collider can neither touch nor move anything (its triggers are
+    // objects of their own), so it stays out of the broadphase: pooled items carried around by the
+    // dozen would otherwise be re-boxed at every query.
+    if (b.kinematic && b.parts.empty()) return;
     int group, mask;
     BodyFilter(b, group, mask);
     world.addRigidBody(&body, group, mask);
@@ -125,7 +129,7 @@ void PhysicsWorld::Impl::SyncBodyPlacement(BodyState& b) {
         const btTransform t = ToBt(b.transform->position(), b.transform->rotation());
         body.setWorldTransform(t);
         body.setInterpolationWorldTransform(t);
-        world.updateSingleAabb(&body);
+        if (body.isInWorld()) world.updateSingleAabb(&body);
     }
     if (b.partsMoved) {
         b.partsMoved = false;
