@@ -43,7 +43,9 @@ void PhysicsWorld::Impl::ApplyDynamics(BodyState& b) {
         if (body.getCollisionShape()) body.getCollisionShape()->calculateLocalInertia(mass, inertia);
         body.setMassProps(mass, inertia);
     }
-    body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    // A body that cannot turn has no gyroscopic term worth solving each step.
+    const int gyro = b.freezeRotation || b.kinematic ? 0 : BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+    body.setFlags((body.getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY) | gyro | BT_DISABLE_WORLD_GRAVITY);
     body.setGravity(b.useGravity && !b.kinematic ? ToBt(gravity) : btVector3(0, 0, 0));
     b.dampingStep = step;
     body.setDamping(DampingFor(b.drag, step), DampingFor(b.angularDrag, step));
