@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/MainLoop.h"
@@ -37,6 +38,25 @@ TEST(Space, EulerRoundTripsIntoZeroTo360) {
         if (e.x < 89 || e.x > 271) ExpectNear(back, e, 0.05f);
     }
     ExpectNear(EulerFromQuat(QuatFromEuler({0, -90, 0})), {0, 270, 0}, 0.01f);
+}
+
+TEST(Space, EulerSkippingAnAxisGivesTheOtherTwoBitForBit) {
+    // Animation curves on one axis read the other two this way; replays need the very same bits.
+    Random rng(3);
+    for (int i = 0; i < 20000; ++i) {
+        Vec3 e = rng.NextInsideUnitSphere() * 400.0f;
+        if (i % 4 == 0) e.x = 90.0f;       // gimbal lock
+        if (i % 4 == 1) e.y = e.z = 0.0f;  // a limb swinging about one axis
+        const Quat q = QuatFromEuler(e);
+        const Vec3 full = EulerFromQuat(q);
+        for (int skip = 0; skip < 3; ++skip) {
+            const Vec3 part = EulerFromQuatSkipping(q, skip);
+            for (int k = 0; k < 3; ++k) {
+                const float want = k == skip ? 0.0f : full[k];
+                EXPECT_EQ(std::memcmp(&part[k], &want, sizeof want), 0) << e.x << "," << e.y << "," << e.z << " skip " << skip;
+            }
+        }
+    }
 }
 
 TEST(Space, HeadingTowardGroundAngleIsNinetyMinusAngleAboutY) {
