@@ -167,7 +167,7 @@ bool PhysicsWorld::Impl::Deliver(const Event& e, SceneObject* target, bool other
     if (!target || !Valid(e)) return false;
     receivers.clear();
     for (const auto& c : target->components())
-        if (!c->runtime().destroyed && c.get() != &target->transform()) receivers.emplace_back(c.get());
+        if (!c->runtime().destroyed && TypeHearsTriggers(c->Type())) receivers.emplace_back(c.get());
     for (size_t k = 0; k < receivers.size(); ++k) {
         if (!Valid(e)) return false;
         Component* c = receivers[k].Get();
