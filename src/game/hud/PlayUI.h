@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ public:
 
     /// The screen rectangles of `keepClear`, laid out for the current screen.
     void KeepClearRects(std::vector<engine::UiRect>& out) const;
+    /// The same, kept while none of them moved or changed shape within the frame: every marker placed
+    /// in one frame asks for them.
+    const std::vector<engine::UiRect>& KeepClearRects() const;
     /// Moves `marker` (with everything it draws) straight down until it covers none of them; the
     /// counters all hang from the top edge, so down is always free. Returns how far it moved, in pixels.
     float KeepClearOf(engine::RectTransform& marker) const;
@@ -82,6 +86,18 @@ public:
     void TestHapticsFeedback(float intensity);
 
 private:
+    // What the kept rectangles were laid out from.
+    struct ClearedFrom {
+        const engine::RectTransform* rect = nullptr;
+        uint64_t stamp = 0;
+        engine::Vec2 anchorMin{0, 0}, anchorMax{0, 0}, pivot{0, 0}, size{0, 0};
+        bool operator==(const ClearedFrom&) const = default;
+    };
+    static ClearedFrom Shape(const engine::RectTransform* r);
+    mutable int64_t clearFrame_ = -1;
+    mutable std::vector<ClearedFrom> clearFrom_;
+    mutable std::vector<engine::UiRect> clearRects_;
+
     engine::Routine HideRageTargeFx();
     static void Bump(const engine::Ref<engine::Animator>& animator);
     static void SetActive(const engine::Ref<engine::SceneObject>& o, bool active);

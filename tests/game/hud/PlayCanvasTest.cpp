@@ -343,3 +343,30 @@ TEST_F(PlayCanvasTest, CountersAndBarsNeverOverlapAndPointersAndTheShipTipStayOf
 }
 
 }  // namespace
+
+TEST_F(PlayCanvasTest, ACounterThatMovesOrGrowsWithinAFrameIsKeptClearOfWhereItIsNow) {
+    game::PlayUI* hud = gm->playUI.Get();
+    ASSERT_NE(hud, nullptr);
+    ASSERT_FALSE(hud->keepClear.empty());
+    engine::RectTransform* counter = hud->keepClear.front().Get();
+    ASSERT_NE(counter, nullptr);
+    const std::vector<engine::UiRect> before = hud->KeepClearRects();
+    ASSERT_FALSE(before.empty());
+    const engine::UiRect first = before.front();
+
+    // No frame runs in between: what the frame's first marker asked for must not be handed out again.
+    const engine::Vec2 at = counter->anchoredPosition();
+    counter->SetAnchoredPosition(at + engine::Vec2(0, -40));
+    const engine::UiRect moved = hud->KeepClearRects().front();
+    EXPECT_LT(moved.y, first.y - 1);
+    EXPECT_NEAR(moved.x, first.x, 1e-3f);
+
+    counter->sizeDelta += engine::Vec2(30, 0);
+    const engine::UiRect grown = hud->KeepClearRects().front();
+    EXPECT_GT(grown.width, moved.width + 1);
+
+    std::vector<engine::UiRect> copy;
+    hud->KeepClearRects(copy);
+    ASSERT_EQ(copy.size(), before.size());
+    EXPECT_EQ(copy.front().width, grown.width);
+}
