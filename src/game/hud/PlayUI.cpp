@@ -4,7 +4,6 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Random.h"
-#include "engine/core/Time.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/Button.h"
@@ -109,24 +108,39 @@ void PlayUI::KeepClearRects(std::vector<engine::UiRect>& out) const {
     out.assign(rects.begin(), rects.end());
 }
 
-PlayUI::ClearedFrom PlayUI::Shape(const engine::RectTransform* r) {
-    if (!r) return {};
-    return {r, r->transform().changeStamp(), r->anchorMin, r->anchorMax, r->pivot, r->size()};
+void PlayUI::Shape(const engine::RectTransform* r, ClearedFrom& out) {
+    out = {};
+    if (!r) return;
+    out.stamp = r->transform().changeStamp();
+    // The same chain LaidOut places.
+    const engine::RectTransform* top = r;
+    for (const engine::RectTransform* p = r; p && out.depth < kClearChain; p = p->parentRect()) {
+        out.chain[out.depth++] = {p, p->anchorMin, p->anchorMax, p->pivot, p->sizeDelta};
+        top = p;
+    }
+    out.topSize = top->size();
+}
+
+bool PlayUI::SameShape(const engine::RectTransform* r, const ClearedFrom& was) {
+    if (!r) return was.depth == 0;
+    if (was.depth == 0 || was.chain[0].rect != r || was.stamp != r->transform().changeStamp()) return false;
+    ClearedFrom now;
+    Shape(r, now);
+    return now == was;
 }
 
 const std::vector<engine::UiRect>& PlayUI::KeepClearRects() const {
-    bool same = clearFrame_ == engine::Time::frameCount && clearFrom_.size() == keepClear.size();
-    for (size_t i = 0; same && i < keepClear.size(); ++i) same = clearFrom_[i] == Shape(keepClear[i].Get());
+    bool same = clearFrom_.size() == keepClear.size();
+    for (size_t i = 0; same && i < keepClear.size(); ++i) same = SameShape(keepClear[i].Get(), clearFrom_[i]);
     if (same) return clearRects_;
     clearRects_.clear();
-    clearFrom_.clear();
-    for (const auto& ref : keepClear) {
-        engine::RectTransform* r = ref.Get();
+    clearFrom_.resize(keepClear.size());
+    for (size_t i = 0; i < keepClear.size(); ++i) {
+        engine::RectTransform* r = keepClear[i].Get();
         if (r) clearRects_.push_back(LaidOut(*r));
         // Taken after the lay-out, which may have moved it into place.
-        clearFrom_.push_back(Shape(r));
+        Shape(r, clearFrom_[i]);
     }
-    clearFrame_ = engine::Time::frameCount;
     return clearRects_;
 }
 
