@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/ComponentBase.h"
@@ -19,7 +20,10 @@ concept OwnComponentType = requires { static_cast<void (*)(TypeBuilder<T>&)>(&T:
 /// frame for many objects, and a dynamic_cast compares type names.
 template <typename T>
 T* ComponentAs(Component* c) {
-    if constexpr (OwnComponentType<T>) {
+    if constexpr (OwnComponentType<T> && std::is_final_v<T>) {
+        // Registered bases follow the C++ ones, so nothing registered derives from a final type.
+        return &c->Type() == &T::StaticType() ? static_cast<T*>(c) : nullptr;
+    } else if constexpr (OwnComponentType<T>) {
         const TypeInfo& want = T::StaticType();
         const TypeInfo& have = c->Type();
         return &have == &want || TypeIsA(have, want) ? static_cast<T*>(c) : nullptr;
