@@ -14,6 +14,8 @@ Quat QuatFromEuler(const Vec3& d) {
 }
 
 float WrapAngle(float degrees) {
+    // Already in range (most angles are): fmod would hand back these very bits.
+    if (degrees >= 0.0f && degrees < 360.0f) return degrees;
     float a = std::fmod(degrees, 360.0f);
     if (a < 0) a += 360.0f;
     if (a >= 360.0f) a -= 360.0f;

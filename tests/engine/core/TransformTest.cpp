@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -56,6 +57,23 @@ TEST(Space, EulerSkippingAnAxisGivesTheOtherTwoBitForBit) {
                 EXPECT_EQ(std::memcmp(&part[k], &want, sizeof want), 0) << e.x << "," << e.y << "," << e.z << " skip " << skip;
             }
         }
+    }
+}
+
+TEST(Space, WrapAngleGivesTheBitsOfTheRemainderForm) {
+    // In-range angles skip the remainder; the bits must be what it would have given, zero's sign too.
+    auto byRemainder = [](float d) {
+        float a = std::fmod(d, 360.0f);
+        if (a < 0) a += 360.0f;
+        if (a >= 360.0f) a -= 360.0f;
+        return a;
+    };
+    std::vector<float> cases = {0.0f, -0.0f, 1e-30f, -1e-30f, 359.99997f, 360.0f, -360.0f, 720.5f, -0.5f, 180.0f};
+    Random rng(5);
+    for (int i = 0; i < 10000; ++i) cases.push_back(rng.RangeFloat(-1000.0f, 1000.0f));
+    for (float d : cases) {
+        const float got = WrapAngle(d), want = byRemainder(d);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << d;
     }
 }
 
