@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/core/SceneObject.h"
@@ -137,6 +139,39 @@ TEST_F(Drawing, LitFacesShadeTwoToneAndTheRimFloodsAtFullSize) {
     box->material().SetColor("_RimColor", Color(1, 1, 1, 1));
     FramePixels flash = DrawFrame();
     ExpectNear(At(flash, kSize / 2, kSize / 2), {255, 255, 255}, 2, "a full-size rim is a white flash");
+}
+
+// Faces without a partial rim are shaded at their corners; they must look as they do shaded per pixel.
+TEST_F(Drawing, FacesShadedAtTheirCornersMatchFacesShadedPerPixel) {
+    SceneObject* sun = world_->Create("sun");
+    sun->transform().SetEulerAngles({30, 50, 0});
+    sun->AddComponent<Light>();
+    MeshRenderer* ball = Object("sphere", {-0.9f, 0, 5}, Color(1, 0.5f, 0.2f, 1), false, 1.6f);
+    ball->material().SetColor("_ColorDim", Color(0.2f, 0.1f, 0.4f, 1));
+    ball->material().SetColor("_ColorGradient", Color(0, 0.3f, 1, 1));
+    ball->material().SetFloat("_GradientAmount", 0.8f);
+    // Seen from behind, lit on its back face.
+    MeshRenderer* card = Object("quad", {0.9f, 0, 5}, Color(0.3f, 0.9f, 0.4f, 1), false, 1.5f);
+    card->gameObject().transform().SetEulerAngles({0, 200, 0});
+    card->material().doubleSided = true;
+    FramePixels corners = DrawFrame();
+
+    // A rim too thin to show anywhere, which still has to be found per pixel.
+    for (MeshRenderer* r : {ball, card}) {
+        r->material().SetFloat("_FlatRimSize", 0.0002f);
+        r->material().SetColor("_RimColor", Color(1, 0, 1, 1));
+    }
+    FramePixels pixels = DrawFrame();
+    ASSERT_EQ(corners.pixels.size(), pixels.pixels.size());
+    int worst = 0, shaded = 0;
+    for (size_t i = 0; i < pixels.pixels.size(); i += 4) {
+        for (size_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(corners.pixels[i + c] - pixels.pixels[i + c]));
+        if (pixels.pixels[i + 2] != 255) ++shaded;
+    }
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(shaded, kSize * kSize / 8) << "both objects are in the picture";
+    Rgb top = At(pixels, kSize / 2 - 15, kSize / 2 + 10), bottom = At(pixels, kSize / 2 - 15, kSize / 2 - 10);
+    EXPECT_GT(bottom.b, top.b + 20) << "the gradient toward the ball's bottom";
 }
 
 TEST_F(Drawing, TransparentObjectsBlendOverTheSceneBackToFront) {
@@ -352,4 +387,33 @@ TEST_F(Drawing, AScaledDownSceneFillsTheFrameUnderAFullSizeUi) {
     ExpectNear(At(img, 31, 5), {255, 255, 255}, 2, "the UI line");
     ExpectNear(At(img, 30, 5), {0, 0, 255}, 2, "beside the UI line");
     ExpectNear(At(img, 32, 5), {0, 0, 255}, 2, "beside the UI line");
+}
+
+TEST_F(Drawing, AStretchedSceneGoesStraightToTheWindowUnlessTheFrameIsAskedFor) {
+    struct Windowed final : Platform {
+        HeadlessPlatform& inner;
+        explicit Windowed(HeadlessPlatform& p) : inner(p) {}
+        bool PumpEvents() override { return inner.PumpEvents(); }
+        bool AcquireGraphics() override { return inner.AcquireGraphics(); }
+        bool hasGraphics() const override { return inner.hasGraphics(); }
+        bool isGles() const override { return inner.isGles(); }
+        int width() const override { return inner.width(); }
+        int height() const override { return inner.height(); }
+        bool drawsEveryFrame() const override { return true; }
+        bool hasWindow() const override { return true; }
+        float sceneScale() const override { return 0.5f; }
+        void Present() override {}
+    } window(*platform_);
+    render().SetPlatform(&window);
+    struct Back {
+        RenderSystem& r;
+        Platform* p;
+        ~Back() { r.SetPlatform(p); }
+    } back{render(), platform_.get()};
+    Object("box", {0, 0, 5}, Color::Red());
+    FramePixels img = DrawFrame();
+    ExpectNear(At(img, kSize / 2, kSize / 2), {255, 0, 0}, 2, "a frame asked for is kept to be read");
+    world_->Frame();
+    EXPECT_EQ(render().stats().drawnFrames, 2);
+    EXPECT_FALSE(render().ReadPixels(img)) << "a frame drawn straight to the window leaves nothing to read";
 }
