@@ -180,6 +180,26 @@ void main() {
 }
 )";
 
+// A scene drawn smaller than the frame, stretched over it by one triangle: a software GPU stretches a
+// blit at about twice the cost of a draw.
+const char* kStretchVertex = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kStretchFragment = R"(
+in vec2 vUv;
+uniform sampler2D uScene;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(uScene, vUv);
+}
+)";
+
 struct SpriteVertex {
     float x, y, z;
     float cx, cy;
@@ -237,8 +257,9 @@ struct RenderSystem::Gpu {
         bool Build(bool gles, const char* vertex, const char* fragment, std::string& error);
     };
     LitProgram lit, faceted;
-    GlProgram sprite, ui;
+    GlProgram sprite, ui, stretch;
     int spriteViewProj = -1, spriteFalloff = -1, uiProjection = -1, uiTexture = -1;
+    GLuint stretchVao = 0;  // no attributes: the stretch triangle comes from gl_VertexID
     GLuint boundVao = 0;  // as the lit pass last left it; 0 when unknown
 
     struct MeshBuffers {
@@ -312,6 +333,11 @@ bool RenderSystem::Gpu::Init(bool isGles, std::string& error) {
     if (!faceted.Build(gles, (std::string(kShade) + kFacetedVertex).c_str(), kFacetedFragment, error)) return false;
     if (!sprite.Build(gles, kSpriteVertex, kSpriteFragment, error)) return false;
     if (!ui.Build(gles, kUiVertex, kUiFragment, error)) return false;
+    if (!stretch.Build(gles, kStretchVertex, kStretchFragment, error)) return false;
+    glUseProgram(stretch.id());
+    glUniform1i(stretch.Uniform("uScene"), 0);
+    glUseProgram(0);
+    glGenVertexArrays(1, &stretchVao);
     spriteViewProj = sprite.Uniform("uViewProj");
     spriteFalloff = sprite.Uniform("uFalloff");
     uiProjection = ui.Uniform("uProjection");
@@ -369,6 +395,9 @@ void RenderSystem::Gpu::Release() {
     faceted.program.Release();
     sprite.Release();
     ui.Release();
+    stretch.Release();
+    if (stretchVao) glDeleteVertexArrays(1, &stretchVao);
+    stretchVao = 0;
     for (auto& [id, m] : meshes) {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
@@ -392,8 +421,9 @@ void RenderSystem::Gpu::Release() {
 void RenderSystem::Gpu::ReleaseTarget() {
     GLuint fbos[3] = {msFbo, resolveFbo, sceneFbo};
     glDeleteFramebuffers(3, fbos);
-    GLuint rbs[4] = {msColor, msDepth, resolveColor, sceneColor};
-    glDeleteRenderbuffers(4, rbs);
+    GLuint rbs[3] = {msColor, msDepth, resolveColor};
+    glDeleteRenderbuffers(3, rbs);
+    if (sceneColor) glDeleteTextures(1, &sceneColor);
     msFbo = resolveFbo = sceneFbo = msColor = msDepth = resolveColor = sceneColor = 0;
     width = height = sceneWidth = sceneHeight = 0;
 }
@@ -428,7 +458,19 @@ bool RenderSystem::Gpu::EnsureTarget(int w, int h, int sceneW, int sceneH) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msDepth);
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     ok = colorBuffer(resolveFbo, resolveColor, w, h) && ok;
-    if (sceneW != w || sceneH != h) ok = colorBuffer(sceneFbo, sceneColor, sceneW, sceneH) && ok;
+    if (sceneW != w || sceneH != h) {
+        glGenTextures(1, &sceneColor);
+        glBindTexture(GL_TEXTURE_2D, sceneColor);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sceneW, sceneH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glGenFramebuffers(1, &sceneFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+        ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && ok;
+    }
     return ok;
 }
 
@@ -830,12 +872,17 @@ void RenderSystem::Draw() {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, g.msFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.sceneFbo);
         glBlitFramebuffer(0, 0, sw, sh, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        const GLuint frame = direct ? 0 : g.resolveFbo;
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.sceneFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame);
-        glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        glBindFramebuffer(GL_FRAMEBUFFER, frame);
+        glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : g.resolveFbo);
         glViewport(0, 0, w, h);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glUseProgram(g.stretch.id());
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, g.sceneColor);
+        glBindVertexArray(g.stretchVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
     }
 
     // UI over everything, one draw call per command.
