@@ -141,37 +141,50 @@ TEST_F(Drawing, LitFacesShadeTwoToneAndTheRimFloodsAtFullSize) {
     ExpectNear(At(flash, kSize / 2, kSize / 2), {255, 255, 255}, 2, "a full-size rim is a white flash");
 }
 
-// Faces without a partial rim are shaded at their corners; they must look as they do shaded per pixel.
-TEST_F(Drawing, FacesShadedAtTheirCornersMatchFacesShadedPerPixel) {
+// Faceted meshes are shaded at their corners, with only a partial rim found per pixel.
+TEST_F(Drawing, FacetedMeshesKeepTheirLookWhetherOrNotTheirRimIsFoundPerPixel) {
     SceneObject* sun = world_->Create("sun");
-    sun->transform().SetEulerAngles({30, 50, 0});
+    sun->transform().SetEulerAngles({0, 0, 0});  // along +z, onto the faces toward the camera
     sun->AddComponent<Light>();
     MeshRenderer* ball = Object("sphere", {-0.9f, 0, 5}, Color(1, 0.5f, 0.2f, 1), false, 1.6f);
     ball->material().SetColor("_ColorDim", Color(0.2f, 0.1f, 0.4f, 1));
     ball->material().SetColor("_ColorGradient", Color(0, 0.3f, 1, 1));
     ball->material().SetFloat("_GradientAmount", 0.8f);
-    // Seen from behind, lit on its back face.
+    // Turned away: its back is seen, and lit.
     MeshRenderer* card = Object("quad", {0.9f, 0, 5}, Color(0.3f, 0.9f, 0.4f, 1), false, 1.5f);
     card->gameObject().transform().SetEulerAngles({0, 200, 0});
     card->material().doubleSided = true;
-    FramePixels corners = DrawFrame();
+    FramePixels plain = DrawFrame();
+    const Vec3 onCard = camera_->WorldToScreenPoint({0.9f, 0, 5});
+    ExpectNear(At(plain, static_cast<int>(onCard.x), static_cast<int>(onCard.y)), {77, 223, 92}, 3,
+               "the lit back of a double-sided card takes _Color in the sun's colour");
+    const Vec3 onBall = camera_->WorldToScreenPoint({-0.9f, 0, 5});
+    const Rgb top = At(plain, static_cast<int>(onBall.x), static_cast<int>(onBall.y) + 12);
+    const Rgb bottom = At(plain, static_cast<int>(onBall.x), static_cast<int>(onBall.y) - 12);
+    EXPECT_GT(bottom.b, top.b + 20) << "the gradient toward the ball's bottom";
 
-    // A rim too thin to show anywhere, which still has to be found per pixel.
+    // A rim too thin to show anywhere, which is still found per pixel.
     for (MeshRenderer* r : {ball, card}) {
         r->material().SetFloat("_FlatRimSize", 0.0002f);
         r->material().SetColor("_RimColor", Color(1, 0, 1, 1));
     }
-    FramePixels pixels = DrawFrame();
-    ASSERT_EQ(corners.pixels.size(), pixels.pixels.size());
-    int worst = 0, shaded = 0;
-    for (size_t i = 0; i < pixels.pixels.size(); i += 4) {
-        for (size_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(corners.pixels[i + c] - pixels.pixels[i + c]));
-        if (pixels.pixels[i + 2] != 255) ++shaded;
-    }
+    FramePixels rimmed = DrawFrame();
+    ASSERT_EQ(plain.pixels.size(), rimmed.pixels.size());
+    int worst = 0;
+    for (size_t i = 0; i < plain.pixels.size(); ++i)
+        if (i % 4 != 3) worst = std::max(worst, std::abs(plain.pixels[i] - rimmed.pixels[i]));
     EXPECT_LE(worst, 2);
-    EXPECT_GT(shaded, kSize * kSize / 8) << "both objects are in the picture";
-    Rgb top = At(pixels, kSize / 2 - 15, kSize / 2 + 10), bottom = At(pixels, kSize / 2 - 15, kSize / 2 - 10);
-    EXPECT_GT(bottom.b, top.b + 20) << "the gradient toward the ball's bottom";
+
+    // A wide rim lights the ball's outline, not its middle, nor the card seen nearly face-on.
+    ball->material().SetFloat("_FlatRimSize", 0.5f);
+    card->material().SetFloat("_FlatRimSize", 0.5f);
+    FramePixels wide = DrawFrame();
+    ExpectNear(At(wide, static_cast<int>(onCard.x), static_cast<int>(onCard.y)), {77, 223, 92}, 3, "the card");
+    ExpectNear(At(wide, static_cast<int>(onBall.x), static_cast<int>(onBall.y)),
+               At(plain, static_cast<int>(onBall.x), static_cast<int>(onBall.y)), 2, "the ball's middle");
+    const Vec3 outline = camera_->WorldToScreenPoint({-0.9f - 0.74f, 0, 5});
+    ExpectNear(At(wide, static_cast<int>(outline.x), static_cast<int>(outline.y)), {255, 0, 255}, 40,
+               "the ball's outline");
 }
 
 TEST_F(Drawing, TransparentObjectsBlendOverTheSceneBackToFront) {
