@@ -1,6 +1,7 @@
 #include "engine/anim/AnimationClip.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <map>
 
@@ -173,24 +174,27 @@ void ClipBinding::Bind(const AnimationClip& clip, Transform& root) {
     targets_.reserve(clip.curves.size());
     for (const AnimationCurve& c : clip.curves) {
         Transform* t = c.path.empty() ? &root : root.Find(c.path);
-        targets_.emplace_back(t);
+        targets_.push_back({Ref<Transform>(t)});
     }
 }
 
 void ClipBinding::Apply(float time, float weight) const {
     if (!clip_) return;
     for (size_t i = 0; i < targets_.size(); ++i) {
-        Transform* t = targets_[i].Get();
+        const Target& target = targets_[i];
+        Transform* t = target.transform.Get();
         if (!t) continue;
         const AnimationCurve& c = clip_->curves[i];
         const Vec3 s = c.Sample(time);
         using P = AnimationCurve::Property;
-        // The current value only matters for a single axis or a cross-fade (Euler angles are dear to read).
+        // The current value only matters for a single axis or a cross-fade (Euler angles are dear to
+        // read: a single axis reads only the other two).
         const bool needCurrent = c.axis >= 0 || weight < 1.0f;
         Vec3 v = !needCurrent                     ? s
                  : c.property == P::LocalPosition ? t->localPosition()
                  : c.property == P::LocalScale    ? t->localScale()
-                                                  : t->localEulerAngles();
+                 : weight < 1.0f                  ? t->localEulerAngles()
+                                                  : EulerFromQuatSkipping(t->localRotation(), c.axis);
         const Vec3 current = v;
         if (c.axis < 0)
             v = s;
@@ -203,9 +207,18 @@ void ClipBinding::Apply(float time, float weight) const {
                 v = current * (1.0f - weight) + v * weight;
             }
         }
-        if (c.property == P::LocalPosition) t->SetLocalPosition(v);
-        else if (c.property == P::LocalScale) t->SetLocalScale(v);
-        else t->SetLocalEulerAngles(v);
+        if (c.property == P::LocalPosition) {
+            t->SetLocalPosition(v);
+        } else if (c.property == P::LocalScale) {
+            t->SetLocalScale(v);
+        } else {
+            if (!target.turned || std::memcmp(&v, &target.euler, sizeof v) != 0) {
+                target.euler = v;
+                target.rotation = QuatFromEuler(v);
+                target.turned = true;
+            }
+            t->SetLocalRotation(target.rotation);
+        }
     }
 }
 

@@ -114,8 +114,15 @@ public:
     void Apply(float time, float weight = 1.0f) const;
 
 private:
+    struct Target {
+        Ref<Transform> transform;
+        // The last Euler angles turned into a rotation here: a curve holding still repeats them.
+        mutable Vec3 euler{0};
+        mutable Quat rotation{1, 0, 0, 0};
+        mutable bool turned = false;
+    };
     const AnimationClip* clip_ = nullptr;
-    std::vector<Ref<Transform>> targets_;
+    std::vector<Target> targets_;
 };
 
 /// Calls the event's method on every component of `object` that registers it; false when none does.

@@ -28,6 +28,8 @@ class TypeBuilder;
 
 /// Whether `type` is `base` or one of its registered descendants.
 bool TypeIsA(const TypeInfo& type, const TypeInfo& base);
+/// Whether `type` overrides any of the trigger hooks.
+bool TypeHearsTriggers(const TypeInfo& type);
 
 /// Base of every behaviour attached to a scene object. Hooks are all optional; only the ones a class
 /// overrides are ever called (the type registry records which).
@@ -46,6 +48,8 @@ public:
     bool isActiveAndEnabled() const { return live_; }
 
     virtual const TypeInfo& Type() const = 0;
+    /// Type(), read from the component itself when its object made it (look-ups skip the virtual call).
+    const TypeInfo& KnownType() const { return type_ ? *type_ : Type(); }
 
     template <typename T>
     T* GetComponent() const;
@@ -95,11 +99,15 @@ public:
         int& indexIn(HookList list) { return hookIndex[Index(list)]; }
     };
     Runtime& runtime() { return rt_; }
-    void AttachTo(SceneObject* owner) { owner_ = owner; }
+    void AttachTo(SceneObject* owner, const TypeInfo* type = nullptr) {
+        owner_ = owner;
+        type_ = type;
+    }
     void SetLive(bool live) { live_ = live; }
 
 private:
     SceneObject* owner_ = nullptr;
+    const TypeInfo* type_ = nullptr;
     bool enabled_ = true;
     bool live_ = false;
     Runtime rt_;

@@ -14,29 +14,32 @@ Quat QuatFromEuler(const Vec3& d) {
 }
 
 float WrapAngle(float degrees) {
+    // Already in range (most angles are): fmod would hand back these very bits.
+    if (degrees >= 0.0f && degrees < 360.0f) return degrees;
     float a = std::fmod(degrees, 360.0f);
     if (a < 0) a += 360.0f;
     if (a >= 360.0f) a -= 360.0f;
     return a;
 }
 
-Vec3 EulerFromQuat(const Quat& q) {
+Vec3 EulerFromQuat(const Quat& q) { return EulerFromQuatSkipping(q, -1); }
+
+Vec3 EulerFromQuatSkipping(const Quat& q, int skip) {
     const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
     // m[col][row]; R = Ry Rx Rz gives row1,col2 = -sin(x).
     // The pitch from atan2 stays exact near straight up or down, where asin loses its precision.
     const float sx = std::clamp(-m[2][1], -1.0f, 1.0f);
     const float cx = std::sqrt(m[2][0] * m[2][0] + m[2][2] * m[2][2]);
-    float x = std::atan2(sx, cx);
-    float y, z;
+    Vec3 e(0);
+    if (skip != 0) e.x = WrapAngle(glm::degrees(std::atan2(sx, cx)));
     if (cx > 3e-4f) {
-        y = std::atan2(m[2][0], m[2][2]);
-        z = std::atan2(m[0][1], m[1][1]);
+        if (skip != 1) e.y = WrapAngle(glm::degrees(std::atan2(m[2][0], m[2][2])));
+        if (skip != 2) e.z = WrapAngle(glm::degrees(std::atan2(m[0][1], m[1][1])));
     } else {
-        // Gimbal lock: fold the roll into the heading.
-        y = std::atan2(-m[0][2], m[0][0]);
-        z = 0;
+        // Gimbal lock: fold the roll into the heading (the roll stays 0).
+        if (skip != 1) e.y = WrapAngle(glm::degrees(std::atan2(-m[0][2], m[0][0])));
     }
-    return {WrapAngle(glm::degrees(x)), WrapAngle(glm::degrees(y)), WrapAngle(glm::degrees(z))};
+    return e;
 }
 
 Quat LookRotation(const Vec3& forward, const Vec3& up) {

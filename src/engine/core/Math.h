@@ -33,6 +33,8 @@ inline constexpr Vec3 kRight{1, 0, 0};
 Quat QuatFromEuler(const Vec3& degrees);
 /// Each angle in [0, 360).
 Vec3 EulerFromQuat(const Quat& q);
+/// EulerFromQuat with the angle about axis `skip` (0, 1, 2) left at 0 and not worked out.
+Vec3 EulerFromQuatSkipping(const Quat& q, int skip);
 /// A rotation whose forward is `forward`; guards zero and vertical directions, which glm mishandles.
 Quat LookRotation(const Vec3& forward, const Vec3& up = kUp);
 /// Wraps an angle into [0, 360).

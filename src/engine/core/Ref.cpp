@@ -40,12 +40,4 @@ void Object::ReleaseHandle() {
     }
 }
 
-Object* Object::Resolve(uint32_t slot, uint32_t generation) {
-    if (slot == 0) return nullptr;
-    const auto& table = Table();
-    if (slot >= table.size()) return nullptr;
-    const Entry& e = table[slot];
-    return e.generation == generation ? e.object : nullptr;
-}
-
 }  // namespace engine

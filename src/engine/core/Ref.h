@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/BlockPool.h"
+#include "engine/core/Context.h"
 
 namespace engine {
 
@@ -32,6 +33,14 @@ private:
     uint32_t slot_ = 0;
     uint32_t generation_ = 0;
 };
+
+// Every Ref read comes through here, so it is inlined.
+inline Object* Object::Resolve(uint32_t slot, uint32_t generation) {
+    const auto& table = Context::Get().handles.entries;
+    if (slot == 0 || slot >= table.size()) return nullptr;
+    const HandleTable::Entry& e = table[slot];
+    return e.generation == generation ? e.object : nullptr;
+}
 
 /// Generation-checked reference: reads as none once its target is destroyed.
 template <typename T>

@@ -62,6 +62,13 @@ void SinCos(double x, double& s, double& c) {
         s = c = x - x;
         return;
     }
+    // Euler angles are mostly zero on two axes. The series gives +0 and 1 for either zero, so say so
+    // at once.
+    if (x == 0) {
+        s = 0;
+        c = 1;
+        return;
+    }
     const double k = Floor(x * kTwoOverPi + 0.5);
     double r = x - k * kHalfPi1;
     r -= k * kHalfPi2;

@@ -11,7 +11,7 @@ namespace engine {
 SceneObject::SceneObject(std::string name) : name_(std::move(name)) {
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
-    t->AttachTo(this);
+    t->AttachTo(this, &Transform::StaticType());
     t->runtime().created = true;
     components_.push_back(std::move(t));
 }
@@ -48,7 +48,7 @@ Component* SceneObject::AddComponent(const TypeInfo& type) {
     if (&type == &Transform::StaticType()) return transform_;
     auto c = type.create();
     Component* raw = c.get();
-    raw->AttachTo(this);
+    raw->AttachTo(this, &type);
     components_.push_back(std::move(c));
     if (activeInHierarchy_ && !destroyed_) MainLoop::Current().OnComponentLive(*raw);
     return raw;
@@ -56,7 +56,7 @@ Component* SceneObject::AddComponent(const TypeInfo& type) {
 
 Component* SceneObject::GetComponent(const TypeInfo& type) const {
     for (const auto& c : components_)
-        if (!c->runtime().destroyed && c->Type().IsA(type)) return c.get();
+        if (!c->runtime().destroyed && c->KnownType().IsA(type)) return c.get();
     return nullptr;
 }
 

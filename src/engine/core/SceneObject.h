@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/ComponentBase.h"
@@ -15,17 +16,24 @@ namespace detail {
 template <typename T>
 concept OwnComponentType = requires { static_cast<void (*)(TypeBuilder<T>&)>(&T::Describe); };
 
-/// The component as a T, or null. Registered types answer from the type registry: look-ups run every
-/// frame for many objects, and a dynamic_cast compares type names.
+/// The component as a T, or null, given T's type. Registered types answer from the type registry:
+/// look-ups run every frame for many objects, and a dynamic_cast compares type names.
 template <typename T>
-T* ComponentAs(Component* c) {
+T* ComponentAs(Component* c, [[maybe_unused]] const TypeInfo* want) {
     if constexpr (OwnComponentType<T>) {
-        const TypeInfo& want = T::StaticType();
-        const TypeInfo& have = c->Type();
-        return &have == &want || TypeIsA(have, want) ? static_cast<T*>(c) : nullptr;
+        const TypeInfo& have = c->KnownType();
+        // Registered bases follow the C++ ones, so nothing registered derives from a final type.
+        if constexpr (std::is_final_v<T>) return &have == want ? static_cast<T*>(c) : nullptr;
+        else return &have == want || TypeIsA(have, *want) ? static_cast<T*>(c) : nullptr;
     } else {
         return dynamic_cast<T*>(c);
     }
+}
+/// T's registered type, or null for a type without its own identity.
+template <typename T>
+const TypeInfo* WantedType() {
+    if constexpr (OwnComponentType<T>) return &T::StaticType();
+    else return nullptr;
 }
 }  // namespace detail
 
@@ -64,17 +72,19 @@ public:
 
     template <typename T>
     T* GetComponent() const {
+        const TypeInfo* want = detail::WantedType<T>();
         for (const auto& c : components_)
             if (!c->runtime().destroyed)
-                if (T* t = detail::ComponentAs<T>(c.get())) return t;
+                if (T* t = detail::ComponentAs<T>(c.get(), want)) return t;
         return nullptr;
     }
     Component* GetComponent(const TypeInfo& type) const;
     template <typename T>
     void GetComponents(std::vector<T*>& out) const {
+        const TypeInfo* want = detail::WantedType<T>();
         for (const auto& c : components_)
             if (!c->runtime().destroyed)
-                if (T* t = detail::ComponentAs<T>(c.get())) out.push_back(t);
+                if (T* t = detail::ComponentAs<T>(c.get(), want)) out.push_back(t);
     }
     template <typename T>
     T* GetComponentInChildren(bool includeInactive = false) const;

@@ -17,9 +17,16 @@ uint64_t g_stampCounter = 0;
 uint64_t Transform::latestChangeStamp() { return g_stampCounter; }
 
 void Transform::MarkDirty() {
-    dirty_ = inverseDirty_ = rotationDirty_ = true;
     changeStamp_ = ++g_stampCounter;
-    for (Transform* c : children_) c->MarkDirty();
+    MarkWorldStale();
+}
+
+void Transform::MarkWorldStale() {
+    dirty_ = inverseDirty_ = rotationDirty_ = true;
+    // Reading a child's world values reads its parent's first, so a child with every cache stale has
+    // a whole subtree already stale: an animated skeleton is then marked once per frame, not per bone.
+    for (Transform* c : children_)
+        if (!(c->dirty_ && c->inverseDirty_ && c->rotationDirty_)) c->MarkWorldStale();
 }
 
 void Transform::SetLocalPosition(const Vec3& p) {

@@ -67,7 +67,12 @@ public:
     bool IsChildOf(const Transform& other) const;
 
     /// Bumped on every change of this transform or an ancestor; systems compare it to skip syncing.
-    uint64_t changeStamp() const { return changeStamp_; }
+    uint64_t changeStamp() const {
+        // Stamps only grow, so the newest along the chain tells whether anything above moved.
+        uint64_t s = changeStamp_;
+        for (const Transform* p = parent_; p; p = p->parent_) s = s < p->changeStamp_ ? p->changeStamp_ : s;
+        return s;
+    }
     /// The newest stamp handed to any transform: unchanged means no transform changed since it was read.
     static uint64_t latestChangeStamp();
 
@@ -76,6 +81,7 @@ public:
 
 private:
     void MarkDirty();
+    void MarkWorldStale();
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};

@@ -482,6 +482,12 @@ SceneObject* SceneLoader::Instantiate(std::string_view templatePath, const Vec3&
     return InstantiateResource(templatePath, parent, &place);
 }
 
+void SceneLoader::Preload(std::string_view templatePath) {
+    // Whatever is wrong is found again, and reported, when the game asks for its first copy.
+    if (!Resources::LoadJson(templatePath) || !MainLoop::HasCurrent()) return;
+    (void)ValidateTemplate(templatePath);
+}
+
 Result<void> SceneLoader::ValidateTemplate(std::string_view templatePath) {
     Result<const JsonResource&> doc = Resources::LoadJson(templatePath);
     if (!doc) return std::move(doc).TakeErrors();

@@ -43,6 +43,11 @@ public:
     static Result<SceneObject*> InstantiateJson(const Json& object, const std::string& fileName, Transform* parent);
     /// Checks a template without keeping anything (loads it under an inactive holder and destroys it).
     static Result<void> ValidateTemplate(std::string_view templatePath);
+    /// Reads a template and everything a copy of it reads (nested templates, materials, meshes, sounds)
+    /// into their caches, so the first copy made in the middle of play reads and parses nothing. Builds
+    /// one copy under an inactive holder, which runs no hook, and destroys it. A template that cannot be
+    /// read stays unreported here: its first copy reports it.
+    static void Preload(std::string_view templatePath);
 };
 
 /// Shorthand used by game code: instantiate a template by resource path.

@@ -35,15 +35,36 @@ const char* JsonTypeName(const Json& value) {
     }
 }
 
-/// Appends `s` as a JSON string: plain printable ASCII as it is, anything else through the library.
+/// Appends `s` as a JSON string, escaped as the library escapes it. ASCII is escaped here, into the
+/// kept buffer (the game saves with every coin, and its items are quoted text); text with other bytes
+/// goes through the library, which checks their UTF-8.
 void AppendJsonString(std::string& out, const std::string& s) {
     for (const char c : s)
-        if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') {
+        if (static_cast<unsigned char>(c) >= 0x80) {
             out += Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
             return;
         }
     out += '"';
-    out += s;
+    for (const char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    static const char kHex[] = "0123456789abcdef";
+                    out += "\\u00";
+                    out += kHex[(c >> 4) & 0xf];
+                    out += kHex[c & 0xf];
+                } else {
+                    out += c;
+                }
+        }
+    }
     out += '"';
 }
 

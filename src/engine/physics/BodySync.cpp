@@ -43,7 +43,9 @@ void PhysicsWorld::Impl::ApplyDynamics(BodyState& b) {
         if (body.getCollisionShape()) body.getCollisionShape()->calculateLocalInertia(mass, inertia);
         body.setMassProps(mass, inertia);
     }
-    body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    // A body that cannot turn has no gyroscopic term worth solving each step.
+    const int gyro = b.freezeRotation || b.kinematic ? 0 : BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+    body.setFlags((body.getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY) | gyro | BT_DISABLE_WORLD_GRAVITY);
     body.setGravity(b.useGravity && !b.kinematic ? ToBt(gravity) : btVector3(0, 0, 0));
     b.dampingStep = step;
     body.setDamping(DampingFor(b.drag, step), DampingFor(b.angularDrag, step));
@@ -57,10 +59,17 @@ void PhysicsWorld::Impl::RebuildBody(BodyState& b) {
     if (b.dying) return;
     btRigidBody& body = *b.body;
     if (body.isInWorld()) world.removeRigidBody(&body);
-    b.direct = b.parts.size() == 1 && b.parts[0]->transform == b.transform && b.parts[0]->raw.center == Vec3(0);
+    const bool single = b.parts.size() == 1;
+    const bool aligned = single && b.parts[0]->transform == b.transform && b.parts[0]->raw.center == Vec3(0);
+    // A collider off the body's origin can be the shape itself as long as the body cannot turn under
+    // contacts: it would turn about the collider's centre instead of the body's origin.
+    b.offset = single && !aligned && (b.kinematic || b.freezeRotation);
+    b.direct = aligned || b.offset;
     std::unique_ptr<btCompoundShape> compound;
     if (b.direct) {
-        body.setCollisionShape(b.parts[0]->shape.get());
+        ColliderState& p = *b.parts[0];
+        p.local = b.offset ? PartLocal(b, p) : btTransform::getIdentity();
+        body.setCollisionShape(p.shape.get());
     } else {
         compound = std::make_unique<btCompoundShape>(b.parts.size() > 8);
         for (ColliderState* p : b.parts) {
@@ -71,16 +80,25 @@ void PhysicsWorld::Impl::RebuildBody(BodyState& b) {
     }
     b.compound = std::move(compound);
     ApplyDynamics(b);
-    const btTransform t = ToBt(b.transform->position(), b.transform->rotation());
+    const btTransform t = BodyPlace(b);
     body.setWorldTransform(t);
     body.setInterpolationWorldTransform(t);
     b.stamp = b.transform->changeStamp();
+    // A kinematic body without a solid collider can neither touch nor move anything (its triggers are
+    // objects of their own), so it stays out of the broadphase: pooled items carried around by the
+    // dozen would otherwise be re-boxed at every query.
+    if (b.kinematic && b.parts.empty()) return;
     int group, mask;
     BodyFilter(b, group, mask);
     world.addRigidBody(&body, group, mask);
     // Bodies never sleep: a sleeping body ignores forces, and a sleeping body inside a static trigger
     // gets no contact points, so its stay would turn into a false exit.
     body.forceActivationState(DISABLE_DEACTIVATION);
+}
+
+btTransform PhysicsWorld::Impl::BodyPlace(const BodyState& b) const {
+    const btTransform t = ToBt(b.transform->position(), b.transform->rotation());
+    return b.offset ? t * b.parts[0]->local : t;
 }
 
 void PhysicsWorld::Impl::ReadBodySettings(BodyState& b) {
@@ -99,7 +117,8 @@ void PhysicsWorld::Impl::ReadBodySettings(BodyState& b) {
 /// Picks up field changes of a body; returns whether anything was applied.
 void PhysicsWorld::Impl::SyncBodySettings(BodyState& b) {
     const Rigidbody& rb = *b.rb;
-    if (rb.isKinematic != b.kinematic) {
+    // Both decide whether a collider off the origin can be the body's shape.
+    if (rb.isKinematic != b.kinematic || (b.parts.size() == 1 && rb.freezeRotation != b.freezeRotation)) {
         ReadBodySettings(b);
         RebuildBody(b);  // a flag change needs fresh pairs
         return;
@@ -122,14 +141,25 @@ void PhysicsWorld::Impl::SyncBodyPlacement(BodyState& b) {
     if (stamp != b.stamp) {
         // Moved by game code: the body goes there at once (a teleport, velocity kept).
         b.stamp = stamp;
-        const btTransform t = ToBt(b.transform->position(), b.transform->rotation());
+        const btTransform t = BodyPlace(b);
         body.setWorldTransform(t);
         body.setInterpolationWorldTransform(t);
-        world.updateSingleAabb(&body);
+        if (body.isInWorld()) world.updateSingleAabb(&body);
     }
     if (b.partsMoved) {
         b.partsMoved = false;
-        if (!b.direct && b.compound) {
+        if (b.offset) {
+            ColliderState& p = *b.parts[0];
+            const btTransform local = PartLocal(b, p);
+            if ((local.getOrigin() - p.local.getOrigin()).length2() > 1e-10f ||
+                std::abs(std::abs(local.getRotation().dot(p.local.getRotation())) - 1.0f) > 1e-6f) {
+                p.local = local;
+                const btTransform t = BodyPlace(b);
+                body.setWorldTransform(t);
+                body.setInterpolationWorldTransform(t);
+                world.updateSingleAabb(&body);
+            }
+        } else if (!b.direct && b.compound) {
             bool changed = false;
             for (size_t i = 0; i < b.parts.size(); ++i) {
                 ColliderState& p = *b.parts[i];
@@ -284,11 +314,16 @@ void PhysicsWorld::Impl::WriteBack() {
     for (auto& bp : bodies) {
         BodyState& b = *bp;
         if (b.kinematic) continue;
+        // An offset body is never turned by the simulation, so only its place comes back.
         const btTransform& t = b.body->getWorldTransform();
-        b.transform->SetPosition(ToVec(t.getOrigin()));
-        if (!b.freezeRotation) b.transform->SetRotation(ToQuat(t.getRotation()));
+        if (b.offset) {
+            b.transform->SetPosition(ToVec((t * b.parts[0]->local.inverse()).getOrigin()));
+        } else {
+            b.transform->SetPosition(ToVec(t.getOrigin()));
+            if (!b.freezeRotation) b.transform->SetRotation(ToQuat(t.getRotation()));
+        }
         b.stamp = b.transform->changeStamp();
-        if (b.direct) b.parts[0]->stamp = b.stamp;
+        if (b.direct && b.parts[0]->transform == b.transform) b.parts[0]->stamp = b.stamp;
     }
 }
 

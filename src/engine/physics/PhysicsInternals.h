@@ -87,7 +87,10 @@ struct BodyState : Entry {
     std::vector<ColliderState*, PoolAllocator<ColliderState*>> parts;
     /// Every collider that moves with this body (parts and own objects).
     std::vector<ColliderState*, PoolAllocator<ColliderState*>> attached;
+    /// One solid collider, used as the body's shape itself: Bullet holds the body where the collider
+    /// is (`offset` from the body's transform) instead of a compound of one child.
     bool direct = false;
+    bool offset = false;
     bool dying = false;
     bool partsMoved = false;
     bool kinematic = false;
@@ -282,6 +285,8 @@ struct PhysicsWorld::Impl {
     static float DampingFor(float drag, float step);
     void ApplyDynamics(BodyState& b);
     void RebuildBody(BodyState& b);
+    /// Where Bullet holds the body: its transform, or its one collider's place for a direct body.
+    btTransform BodyPlace(const BodyState& b) const;
     void ReadBodySettings(BodyState& b);
     /// Picks up field changes of a body.
     void SyncBodySettings(BodyState& b);

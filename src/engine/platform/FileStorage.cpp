@@ -93,9 +93,19 @@ Storage::ReadStatus FileStorage::Read(const std::string& name, std::string& out,
 }
 
 bool FileStorage::Replace(const std::string& name, const std::string& text, std::string& error) {
-    if (!MakeParent(name, error)) return false;
-    const std::string temp = name + ".tmp";
+    // The same file is replaced again and again (with every coin): its names are worked out once.
+    if (name != replaced_.name) {
+        replaced_.name = name;
+        replaced_.temp = name + ".tmp";
+        replaced_.dir = ParentDir(name);
+    }
+    const std::string& temp = replaced_.temp;
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        // Most likely the folder is missing (first save, or removed since): make it and try once more.
+        if (!MakeParent(name, error)) return false;
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    }
     if (fd < 0) {
         error = "cannot create " + temp + " (" + ErrnoText(errno) + ")";
         return false;
@@ -119,7 +129,7 @@ bool FileStorage::Replace(const std::string& name, const std::string& text, std:
         return false;
     }
     // The rename itself lives in the folder: sync it so the new file survives a power cut.
-    if (!SyncDir(ParentDir(name))) Log::Warning("{} saved but its folder could not be synced", name);
+    if (!SyncDir(replaced_.dir)) Log::Warning("{} saved but its folder could not be synced", name);
     return true;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "engine/io/Storage.h"
 
 namespace engine {
@@ -10,6 +12,12 @@ public:
     bool Replace(const std::string& name, const std::string& text, std::string& error) override;
     bool Append(const std::string& name, const std::string& line, std::string& error) override;
     std::string SetAside(const std::string& name) override;
+
+private:
+    struct Names {
+        std::string name, temp, dir;
+    };
+    Names replaced_;  ///< of the file last replaced
 };
 
 }  // namespace engine

@@ -23,7 +23,7 @@ Quat ToQuat(const Vec4& v) { return Quat(v.w, v.x, v.y, v.z); }
 // Exact at both ends, unlike a + (b - a) * t.
 Vec4 Mix(const Vec4& a, const Vec4& b, float t) { return a * (1.0f - t) + b * t; }
 
-void SafeCall(const std::function<void()>& fn) {
+void SafeCall(const TweenCallback& fn) {
     if (!fn) return;
     try {
         fn();
@@ -65,14 +65,19 @@ TweenManager* TweenManager::Active() {
 // ---- records ---------------------------------------------------------------------------------
 
 uint32_t TweenManager::Create(Kind kind, Object* target, float duration) {
-    if (free_.empty()) {
+    // A record goes back to its own kind of use, where its lists already have room: a sequence to a
+    // record that held one, a shake to one that held a shake.
+    std::vector<uint32_t>* from = &free_[static_cast<int>(FamilyOf(kind))];
+    for (int f = 0; from->empty() && f < kFamilies; ++f) from = &free_[f];
+    if (from->empty()) {
+        from = &free_[static_cast<int>(Family::Plain)];
         chunks_.push_back(std::make_unique<Record[]>(kChunkSize));
         // Hand out low indices first.
-        for (uint32_t i = kChunkSize; i-- > 0;) free_.push_back(capacity_ + i);
+        for (uint32_t i = kChunkSize; i-- > 0;) from->push_back(capacity_ + i);
         capacity_ += kChunkSize;
     }
-    const uint32_t index = free_.back();
-    free_.pop_back();
+    const uint32_t index = from->back();
+    from->pop_back();
     Record& r = At(index);
     r.generation = g_generation++;
     if (g_generation == 0) g_generation = 1;
@@ -126,7 +131,7 @@ void TweenManager::Release(uint32_t index) {
     r.set = nullptr;
     r.onComplete = nullptr;
     r.items.clear();
-    free_.push_back(index);
+    free_[static_cast<int>(FamilyOf(r.kind))].push_back(index);
 }
 
 void TweenManager::Compact() {
@@ -162,10 +167,11 @@ float TweenManager::EstimateLength(Record& r) {
         probe.targetSlot = r.targetSlot;
         probe.targetGeneration = r.targetGeneration;
         probe.end = r.end;
-        probe.get = r.get;
+        probe.get = std::move(r.get);  // lent to the probe: the getter is not copied
         probe.duration = r.duration;
         probe.speedBased = true;
         Startup(probe);
+        r.get = std::move(probe.get);
         d = probe.duration;
     }
     return r.delay + d * static_cast<float>(r.loops < 1 ? 1 : r.loops);
@@ -195,7 +201,7 @@ void TweenManager::Append(uint32_t seq, uint32_t generation, const Tween& t, boo
     s->items.push_back(std::move(item));
 }
 
-void TweenManager::AddCallback(uint32_t seq, uint32_t generation, std::function<void()> cb, float atTime, bool insert) {
+void TweenManager::AddCallback(uint32_t seq, uint32_t generation, TweenCallback cb, float atTime, bool insert) {
     Record* s = Find(seq, generation);
     if (!s || s->kind != Kind::Sequence) return;
     SeqItem item;
@@ -502,14 +508,14 @@ void TweenManager::RunCompletion(uint32_t index) {
     Record& r = At(index);
     if (!r.onComplete) return;
     // Moved out: the callback may kill or create tweens, or set a new completion on this handle.
-    std::function<void()> fn = std::move(r.onComplete);
+    TweenCallback fn = std::move(r.onComplete);
     r.onComplete = nullptr;
     SafeCall(fn);
 }
 
 void TweenManager::RunItemCallback(uint32_t index, uint32_t generation, size_t item) {
     // Moved out and back: the callback may add to this sequence, and a looping sequence calls it again.
-    std::function<void()> fn = std::move(At(index).items[item].callback);
+    TweenCallback fn = std::move(At(index).items[item].callback);
     SafeCall(fn);
     Record& s = At(index);
     if (s.generation == generation && item < s.items.size()) s.items[item].callback = std::move(fn);

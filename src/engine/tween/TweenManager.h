@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,6 +42,10 @@ public:
         Sequence,
     };
 
+    /// Room for a generic tween's accessor wrapped with its conversion to and from Vec4.
+    using Getter = InlineFunction<Vec4(), 64>;
+    using Setter = InlineFunction<void(const Vec4&), 64>;
+
     struct SeqItem {
         float start = 0;
         float length = 0;
@@ -50,7 +53,7 @@ public:
         uint32_t child = 0xffffffffu;  // record index, or kNone for a callback
         uint32_t childGeneration = 0;
         bool done = false;
-        std::function<void()> callback;
+        TweenCallback callback;
     };
 
     struct Record {
@@ -81,9 +84,9 @@ public:
         int vibrato = 10;
         float randomness = 90;
         std::vector<Vec3> shake;
-        std::function<Vec4()> get;
-        std::function<void(const Vec4&)> set;
-        std::function<void()> onComplete;
+        Getter get;
+        Setter set;
+        TweenCallback onComplete;
         std::vector<SeqItem> items;  // sequences
         float seqDuration = 0;
         float seqLastStart = 0;
@@ -99,7 +102,7 @@ public:
     Tween HandleOf(uint32_t index) { return Tween(index, At(index).generation); }
     engine::Sequence SequenceHandleOf(uint32_t index) { return engine::Sequence(index, At(index).generation); }
     void Append(uint32_t seq, uint32_t generation, const Tween& t, bool join, float atTime, bool insert);
-    void AddCallback(uint32_t seq, uint32_t generation, std::function<void()> cb, float atTime, bool insert);
+    void AddCallback(uint32_t seq, uint32_t generation, TweenCallback cb, float atTime, bool insert);
     void KillRecord(uint32_t index, bool complete);
     int KillTarget(const Object& target, bool complete);
     bool IsTweening(const Object& target);
@@ -135,7 +138,13 @@ private:
     static constexpr uint32_t kChunkSize = 1u << kChunkBits;
     std::vector<std::unique_ptr<Record[]>> chunks_;
     uint32_t capacity_ = 0;
-    std::vector<uint32_t> free_;
+    enum class Family : uint8_t { Plain, Sequence, Shake };
+    static constexpr int kFamilies = 3;
+    static Family FamilyOf(Kind k) {
+        if (k == Kind::Sequence) return Family::Sequence;
+        return k == Kind::ShakePosition || k == Kind::ShakeRotation ? Family::Shake : Family::Plain;
+    }
+    std::vector<uint32_t> free_[kFamilies];  ///< released records by the use they had
     std::vector<uint32_t> active_;  // top-level records in creation order
     int busy_ = 0;  // records are released only when no pass or callback is under way
     struct Busy {

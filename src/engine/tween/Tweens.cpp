@@ -40,7 +40,7 @@ Tween& Tween::SetLoops(int loops, LoopType type) {
     }
     return *this;
 }
-Tween& Tween::OnComplete(std::function<void()> callback) {
+Tween& Tween::OnComplete(TweenCallback callback) {
     if (auto* r = RecordOf(*this)) r->onComplete = std::move(callback);
     return *this;
 }
@@ -79,11 +79,11 @@ Sequence& Sequence::AppendInterval(float seconds) {
     }
     return *this;
 }
-Sequence& Sequence::AppendCallback(std::function<void()> callback) {
+Sequence& Sequence::AppendCallback(TweenCallback callback) {
     if (TweenManager* m = TweenManager::Active()) m->AddCallback(index(), generation(), std::move(callback), 0, false);
     return *this;
 }
-Sequence& Sequence::InsertCallback(float atTime, std::function<void()> callback) {
+Sequence& Sequence::InsertCallback(float atTime, TweenCallback callback) {
     if (TweenManager* m = TweenManager::Active()) m->AddCallback(index(), generation(), std::move(callback), atTime, true);
     return *this;
 }
@@ -121,7 +121,7 @@ Tween MakeShake(Kind kind, Transform& t, float duration, const Vec3& strength, i
     return h;
 }
 
-Tween MakeValue(Object& owner, std::function<Vec4()> get, std::function<void(const Vec4&)> set, const Vec4& end,
+Tween MakeValue(Object& owner, TweenManager::Getter get, TweenManager::Setter set, const Vec4& end,
                 float duration) {
     Tween h = Make(Kind::Value, owner, end, duration);
     if (TweenManager* m = TweenManager::Active()) {
@@ -175,7 +175,7 @@ Tween Tweens::ShakeRotation(Transform& t, float duration, const Vec3& strength, 
     return MakeShake(Kind::ShakeRotation, t, duration, strength, vibrato, randomness, fadeOut, false);
 }
 
-Tween Tweens::To(Object& owner, std::function<float()> getter, std::function<void(float)> setter, float end,
+Tween Tweens::To(Object& owner, TweenAccessor<float()> getter, TweenAccessor<void(float)> setter, float end,
                  float duration) {
     return MakeValue(
         owner, [g = std::move(getter)] { return Vec4(g ? g() : 0.0f, 0, 0, 0); },
@@ -184,7 +184,7 @@ Tween Tweens::To(Object& owner, std::function<float()> getter, std::function<voi
         },
         Vec4(end, 0, 0, 0), duration);
 }
-Tween Tweens::To(Object& owner, std::function<Vec3()> getter, std::function<void(Vec3)> setter, const Vec3& end,
+Tween Tweens::To(Object& owner, TweenAccessor<Vec3()> getter, TweenAccessor<void(Vec3)> setter, const Vec3& end,
                  float duration) {
     return MakeValue(
         owner, [g = std::move(getter)] { return g ? V4(g()) : Vec4(0); },
@@ -193,7 +193,7 @@ Tween Tweens::To(Object& owner, std::function<Vec3()> getter, std::function<void
         },
         V4(end), duration);
 }
-Tween Tweens::To(Object& owner, std::function<Color()> getter, std::function<void(Color)> setter, const Color& end,
+Tween Tweens::To(Object& owner, TweenAccessor<Color()> getter, TweenAccessor<void(Color)> setter, const Color& end,
                  float duration) {
     return MakeValue(
         owner,
@@ -206,7 +206,7 @@ Tween Tweens::To(Object& owner, std::function<Color()> getter, std::function<voi
         },
         Vec4(end.r, end.g, end.b, end.a), duration);
 }
-Tween Tweens::FromTo(Object& owner, float start, float end, std::function<void(float)> setter, float duration) {
+Tween Tweens::FromTo(Object& owner, float start, float end, TweenAccessor<void(float)> setter, float duration) {
     return To(owner, [start] { return start; }, std::move(setter), end, duration);
 }
 

@@ -6,8 +6,8 @@
 //   Sequence seq = Tweens::Sequence();
 //   seq.Append(Tweens::Move(cam, pos, 0.5f)).Join(Tweens::Rotate(cam, {45, 0, 0}, 0.5f));
 #include <cstdint>
-#include <functional>
 
+#include "engine/core/InlineFunction.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 
@@ -35,6 +35,12 @@ enum class Ease : uint8_t {
     InOutBack,
 };
 
+/// Completions and sequence callbacks: lambdas capturing up to 64 bytes are kept without a heap allocation.
+using TweenCallback = InlineFunction<void()>;
+/// Getters and setters of generic tweens.
+template <typename Signature>
+using TweenAccessor = InlineFunction<Signature, 48>;
+
 /// Eased progress for t in [0, 1]; every ease maps 0 to 0 and 1 to 1 (the back eases overshoot between).
 float EaseValue(Ease ease, float t);
 
@@ -60,7 +66,7 @@ public:
     /// -1 loops for ever.
     Tween& SetLoops(int loops, LoopType type = LoopType::Restart);
     /// Runs once, when the last loop ends or Complete is called; never after Kill without completion.
-    Tween& OnComplete(std::function<void()> callback);
+    Tween& OnComplete(TweenCallback callback);
 
     /// True while the tween is running or waiting for its delay.
     bool IsActive() const;
@@ -98,14 +104,14 @@ public:
     /// Starts `t` at `atTime` seconds into the sequence.
     Sequence& Insert(float atTime, Tween t);
     Sequence& AppendInterval(float seconds);
-    Sequence& AppendCallback(std::function<void()> callback);
-    Sequence& InsertCallback(float atTime, std::function<void()> callback);
+    Sequence& AppendCallback(TweenCallback callback);
+    Sequence& InsertCallback(float atTime, TweenCallback callback);
 
     Sequence& SetEase(Ease ease) { Tween::SetEase(ease); return *this; }
     Sequence& SetDelay(float seconds) { Tween::SetDelay(seconds); return *this; }
     Sequence& SetUnscaled(bool unscaled = true) { Tween::SetUnscaled(unscaled); return *this; }
     Sequence& SetLoops(int loops, LoopType type = LoopType::Restart) { Tween::SetLoops(loops, type); return *this; }
-    Sequence& OnComplete(std::function<void()> callback) { Tween::OnComplete(std::move(callback)); return *this; }
+    Sequence& OnComplete(TweenCallback callback) { Tween::OnComplete(std::move(callback)); return *this; }
 
 private:
     friend class TweenManager;
@@ -150,14 +156,14 @@ public:
 
     /// Generic tweens: the getter gives the start value when the tween starts, the setter receives
     /// each new value. `owner` is the target used for addressing and lifetime.
-    static Tween To(Object& owner, std::function<float()> getter, std::function<void(float)> setter, float end,
+    static Tween To(Object& owner, TweenAccessor<float()> getter, TweenAccessor<void(float)> setter, float end,
                     float duration);
-    static Tween To(Object& owner, std::function<Vec3()> getter, std::function<void(Vec3)> setter,
+    static Tween To(Object& owner, TweenAccessor<Vec3()> getter, TweenAccessor<void(Vec3)> setter,
                     const Vec3& end, float duration);
-    static Tween To(Object& owner, std::function<Color()> getter, std::function<void(Color)> setter,
+    static Tween To(Object& owner, TweenAccessor<Color()> getter, TweenAccessor<void(Color)> setter,
                     const Color& end, float duration);
     /// From an explicit start value instead of a getter.
-    static Tween FromTo(Object& owner, float start, float end, std::function<void(float)> setter, float duration);
+    static Tween FromTo(Object& owner, float start, float end, TweenAccessor<void(float)> setter, float duration);
 
     static engine::Sequence Sequence();
 

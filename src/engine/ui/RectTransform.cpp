@@ -20,35 +20,36 @@ RectTransform* RectTransform::parentRect() const {
     return p ? p->gameObject().GetComponent<RectTransform>() : nullptr;
 }
 
-Vec2 RectTransform::size() const {
+Vec2 RectTransform::SizeWithin(const RectTransform* parent, Vec2 parentSize) const {
     if (driven_) return drivenSize_;
-    const RectTransform* parent = parentRect();
-    Vec2 span = parent ? parent->size() * (anchorMax - anchorMin) : Vec2(0, 0);
+    Vec2 span = parent ? parentSize * (anchorMax - anchorMin) : Vec2(0, 0);
     return span + sizeDelta;
 }
 
-UiRect RectTransform::rect() const {
-    Vec2 s = size();
-    return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
+Vec2 RectTransform::size() const {
+    if (driven_) return drivenSize_;
+    const RectTransform* parent = parentRect();
+    return SizeWithin(parent, parent ? parent->size() : Vec2(0, 0));
 }
 
-Vec2 RectTransform::AnchorReference() const {
-    const RectTransform* parent = parentRect();
-    if (!parent) return {0, 0};
-    UiRect pr = parent->rect();
-    Vec2 anchor = anchorMin + (anchorMax - anchorMin) * pivot;
-    return pr.min() + pr.size() * anchor;
-}
+UiRect RectTransform::rect() const { return RectOfSize(size()); }
 
 void RectTransform::Sync() {
+    const RectTransform* parent = parentRect();
+    SyncWithin(parent, parent ? parent->size() : Vec2(0, 0));
+}
+
+Vec2 RectTransform::SyncWithin(const RectTransform* parent, Vec2 parentSize) {
     // A root (no parent rect) is placed by its Transform alone.
-    if (!parentRect()) {
+    if (!parent) {
         anchored_ = Vec2(transform().localPosition());
         lastLocal_ = anchored_;
         synced_ = true;
-        return;
+        return SizeWithin(nullptr, parentSize);
     }
-    Vec2 reference = AnchorReference();
+    const UiRect pr = parent->RectOfSize(parentSize);
+    const Vec2 anchor = anchorMin + (anchorMax - anchorMin) * pivot;
+    const Vec2 reference = pr.min() + pr.size() * anchor;
     Vec3 local = transform().localPosition();
     // Someone moved the Transform since we last placed it: that move is the new anchored position.
     if (synced_ && Vec2(local) != lastLocal_) anchored_ = Vec2(local) - lastReference_;
@@ -57,6 +58,7 @@ void RectTransform::Sync() {
     lastLocal_ = wanted;
     lastReference_ = reference;
     synced_ = true;
+    return SizeWithin(parent, parentSize);
 }
 
 Vec2 RectTransform::anchoredPosition() {

@@ -34,6 +34,9 @@ public:
     /// Brings anchoredPosition and the Transform's local position into step (done by the UI each frame
     /// and whenever the anchored position is read).
     void Sync();
+    /// Sync for a walk down the tree that already has the parent rect (or none) and its size; returns
+    /// this rect's size for the children.
+    Vec2 SyncWithin(const RectTransform* parent, Vec2 parentSize);
     /// A root canvas's size, set by the UI system; the scene's own sizeDelta is ignored then.
     void SetDrivenSize(Vec2 size);
     void ClearDrivenSize() { driven_ = false; }
@@ -41,7 +44,8 @@ public:
     void OnCreate() override;
 
 private:
-    Vec2 AnchorReference() const;
+    Vec2 SizeWithin(const RectTransform* parent, Vec2 parentSize) const;
+    UiRect RectOfSize(Vec2 s) const { return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y}; }
     Vec2 anchored_{0, 0};
     Vec2 lastLocal_{0, 0};
     Vec2 lastReference_{0, 0};

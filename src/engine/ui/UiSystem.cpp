@@ -39,7 +39,7 @@ Canvas* RootCanvasOf(const Component& c) {
 }  // namespace
 
 struct UiSystem::WalkState {
-    enum class Mode { Layout, Build, Raycast } mode = Mode::Layout;
+    enum class Mode { Build, Raycast } mode = Mode::Build;
     const Camera* camera = nullptr;  // world-space canvases
     Camera::Projection projection;   // the camera's, taken once per build
     Vec2 point{0, 0};
@@ -106,19 +106,21 @@ void UiSystem::Layout() {
         } else {
             rt->ClearDrivenSize();
         }
-        WalkState state;
-        Walk(o, state, 1, true, true);
+        const RectTransform* parent = rt->parentRect();
+        LayoutTree(o, parent, parent ? parent->size() : Vec2(0, 0));
     }
+}
+
+void UiSystem::LayoutTree(SceneObject& o, const RectTransform* parent, Vec2 parentSize) {
+    if (o.destroyed() || !o.activeInHierarchy()) return;
+    // Sizes are handed down rather than asked of each parent again, which would climb to the canvas.
+    RectTransform* rt = o.GetComponent<RectTransform>();
+    const Vec2 size = rt ? rt->SyncWithin(parent, parentSize) : Vec2(0, 0);
+    for (Transform* child : o.transform().children()) LayoutTree(child->gameObject(), rt, size);
 }
 
 void UiSystem::Walk(SceneObject& o, WalkState& s, float alpha, bool blocks, bool interactable) {
     if (o.destroyed() || !o.activeInHierarchy()) return;
-    RectTransform* rt = o.GetComponent<RectTransform>();
-    if (s.mode == WalkState::Mode::Layout) {
-        if (rt) rt->Sync();
-        for (Transform* child : o.transform().children()) Walk(child->gameObject(), s, alpha, blocks, interactable);
-        return;
-    }
     if (CanvasGroup* g = o.GetComponent<CanvasGroup>(); g && g->enabled()) {
         alpha *= g->alpha;
         blocks = blocks && g->blocksRaycasts;

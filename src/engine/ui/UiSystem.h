@@ -64,6 +64,7 @@ private:
     };
     struct WalkState;
     void Walk(SceneObject& o, WalkState& s, float alpha, bool blocks, bool interactable);
+    void LayoutTree(SceneObject& o, const RectTransform* parent, Vec2 parentSize);
     void HandlePointers();
     void PointerDown(int id, Vec2 pos);
     void PointerUp(int id, Vec2 pos, bool cancelled);

@@ -98,6 +98,19 @@ std::string G::WoodPoolName(std::string_view treeKind) {
     return name;
 }
 
+const std::string& G::WoodPoolName(TreeType treeKind) {
+    static const std::string kNames[] = {WoodPoolName(TreeTypeName(TreeType::TreeHeight)),
+                                         WoodPoolName(TreeTypeName(TreeType::TreeMid)),
+                                         WoodPoolName(TreeTypeName(TreeType::TreeShort))};
+    switch (treeKind) {
+        case TreeType::TreeHeight: return kNames[0];
+        case TreeType::TreeMid: return kNames[1];
+        case TreeType::TreeShort: return kNames[2];
+    }
+    static const std::string kNone;
+    return kNone;
+}
+
 void G::ShowNumber(const std::string& v, engine::Color colour, engine::Vec3 pos) {
     engine::SceneObject* obj = ObjectPoolManager::instance().GetGameObject(NUMBER_POOL_NAME, pos, engine::Vec3(0), 0);
     if (!obj) return;

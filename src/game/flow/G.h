@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "game/data/DataCenter.h"
+#include "game/flow/GameTypes.h"
 
 namespace engine {
 class Transform;
@@ -57,6 +58,8 @@ struct G {
     static float PointXZDistance(engine::Vec3 a, engine::Vec3 b);
     /// The pool of a tree kind's wood pieces: "WoodPool_" + kind + "Wood".
     static std::string WoodPoolName(std::string_view treeKind);
+    /// The same for a kind of tree, without building the text again.
+    static const std::string& WoodPoolName(TreeType treeKind);
     /// A floating number from the pool "number_pool" at `pos`.
     static void ShowNumber(const std::string& v, engine::Color colour, engine::Vec3 pos);
     /// Whether `touchPos`, taken as a viewport point, lies above 1 - screenTop on the screen.

@@ -4,7 +4,6 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Random.h"
-#include "engine/core/Scratch.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/Button.h"
@@ -105,9 +104,54 @@ bool Overlap(const engine::UiRect& a, const engine::UiRect& b) {
 }  // namespace
 
 void PlayUI::KeepClearRects(std::vector<engine::UiRect>& out) const {
-    out.clear();
-    for (const auto& ref : keepClear)
-        if (engine::RectTransform* r = ref.Get()) out.push_back(LaidOut(*r));
+    const std::vector<engine::UiRect>& rects = KeepClearRects();
+    out.assign(rects.begin(), rects.end());
+}
+
+void PlayUI::Shape(engine::RectTransform* r, ClearedFrom& out) {
+    out = {};
+    if (!r) return;
+    out.stamp = r->transform().changeStamp();
+    // The same chain LaidOut places.
+    engine::RectTransform* top = r;
+    for (engine::RectTransform* p = r; p && out.depth < kClearChain; p = p->parentRect()) {
+        out.chain[out.depth++] = {p, p->anchorMin, p->anchorMax, p->pivot, p->sizeDelta};
+        top = p;
+    }
+    out.topSize = top->size();
+}
+
+bool PlayUI::SameShape(const engine::RectTransform* r, const ClearedFrom& was) {
+    if (!r) return was.depth == 0;
+    // The stamp reads along the parent chain, and a new parent changes it: the chain is the same one.
+    if (was.depth == 0 || was.chain[0].rect.Get() != r || was.stamp != r->transform().changeStamp()) return false;
+    const engine::RectTransform* top = r;
+    for (int i = 0; i < was.depth; ++i) {
+        const RectShape& s = was.chain[i];
+        const engine::RectTransform* p = s.rect.Get();
+        if (!p || p->anchorMin != s.anchorMin || p->anchorMax != s.anchorMax || p->pivot != s.pivot ||
+            p->sizeDelta != s.sizeDelta)
+            return false;
+        top = p;
+    }
+    // A rect given to what it hangs from since would lengthen the chain.
+    if (was.depth < kClearChain && top->parentRect()) return false;
+    return top->size() == was.topSize;
+}
+
+const std::vector<engine::UiRect>& PlayUI::KeepClearRects() const {
+    bool same = clearFrom_.size() == keepClear.size();
+    for (size_t i = 0; same && i < keepClear.size(); ++i) same = SameShape(keepClear[i].Get(), clearFrom_[i]);
+    if (same) return clearRects_;
+    clearRects_.clear();
+    clearFrom_.resize(keepClear.size());
+    for (size_t i = 0; i < keepClear.size(); ++i) {
+        engine::RectTransform* r = keepClear[i].Get();
+        if (r) clearRects_.push_back(LaidOut(*r));
+        // Taken after the lay-out, which may have moved it into place.
+        Shape(r, clearFrom_[i]);
+    }
+    return clearRects_;
 }
 
 float PlayUI::KeepClearOf(engine::RectTransform& marker) const {
@@ -116,13 +160,12 @@ float PlayUI::KeepClearOf(engine::RectTransform& marker) const {
     const float gap = 6.0f * (canvas ? canvas->scaleFactor() : 1.0f);
     engine::UiRect drawn = Bounds(marker);
     DrawnBounds(marker.transform(), drawn);
-    engine::Scratch<engine::UiRect> blocks;
-    KeepClearRects(*blocks);
+    const std::vector<engine::UiRect>& blocks = KeepClearRects();
     float drop = 0;
     // Each pass clears one rectangle by moving down, so it ends within as many passes as there are.
-    for (size_t pass = 0; pass <= blocks->size(); ++pass) {
+    for (size_t pass = 0; pass <= blocks.size(); ++pass) {
         bool moved = false;
-        for (const engine::UiRect& block : *blocks) {
+        for (const engine::UiRect& block : blocks) {
             const engine::UiRect padded{block.x - gap, block.y - gap, block.width + 2 * gap, block.height + 2 * gap};
             engine::UiRect at = drawn;
             at.y -= drop;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ public:
 
     /// The screen rectangles of `keepClear`, laid out for the current screen.
     void KeepClearRects(std::vector<engine::UiRect>& out) const;
+    /// The same, kept while none of them (nor what they hang from) moved or changed shape: every marker
+    /// asks for them every frame.
+    const std::vector<engine::UiRect>& KeepClearRects() const;
     /// Moves `marker` (with everything it draws) straight down until it covers none of them; the
     /// counters all hang from the top edge, so down is always free. Returns how far it moved, in pixels.
     float KeepClearOf(engine::RectTransform& marker) const;
@@ -82,6 +86,24 @@ public:
     void TestHapticsFeedback(float intensity);
 
 private:
+    // What a kept rectangle was laid out from: its transform's stamp (which covers every transform
+    // above it), the shape of each rect it hangs from and the size of the topmost one.
+    static constexpr int kClearChain = 8;
+    struct RectShape {
+        engine::Ref<engine::RectTransform> rect;
+        engine::Vec2 anchorMin{0, 0}, anchorMax{0, 0}, pivot{0, 0}, sizeDelta{0, 0};
+    };
+    struct ClearedFrom {
+        uint64_t stamp = 0;
+        int depth = 0;
+        RectShape chain[kClearChain];
+        engine::Vec2 topSize{0, 0};
+    };
+    static void Shape(engine::RectTransform* r, ClearedFrom& out);
+    static bool SameShape(const engine::RectTransform* r, const ClearedFrom& was);
+    mutable std::vector<ClearedFrom> clearFrom_;
+    mutable std::vector<engine::UiRect> clearRects_;
+
     engine::Routine HideRageTargeFx();
     static void Bump(const engine::Ref<engine::Animator>& animator);
     static void SetActive(const engine::Ref<engine::SceneObject>& o, bool active);

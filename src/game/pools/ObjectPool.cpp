@@ -17,9 +17,9 @@ void ObjectPool::Init(const std::string& name, engine::Transform* parentTransfor
 
 void ObjectPool::SetPrefab(const std::string& path) {
     prefab = path;
-    // A missing template is kept as such by the cache and reported at the first copy, as before:
-    // some pools serve kinds a level may never use.
-    (void)engine::Resources::LoadJson(prefab);
+    // A missing template is reported at the first copy, not here: some pools serve kinds a level may
+    // never use.
+    engine::SceneLoader::Preload(prefab);
 }
 
 engine::SceneObject* ObjectPool::CreateInstance() {

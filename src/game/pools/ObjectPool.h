@@ -37,7 +37,8 @@ public:
 
     void ResetMaxCount(int count) { maxCount = count; }
     const std::string& Prefab() const { return prefab; }
-    /// Also reads the template now, at set-up, so its first copy in the middle of play costs no file read.
+    /// Also reads the template and what its copies use now, at set-up, so its first copy in the middle
+    /// of play costs no file read.
     void SetPrefab(const std::string& path);
 
 private:

@@ -122,7 +122,7 @@ void DropItemBase::ArriveTargetHide() {
         poolName = G::PICKWOODPOOL;
     }
     RenewValue();
-    ObjectPoolManager::instance().RemoveGameObject(poolName, &gameObject());
+    ObjectPoolManager::instance().RemoveGameObject(HomePool(), &gameObject());
 }
 
 void DropItemBase::RenewValue() {

@@ -46,6 +46,8 @@ public:
     void PickedDown(engine::Transform* target);
 
     void ArriveTargetHide();
+    /// The pool the item goes back to.
+    virtual const std::string& HomePool() const { return poolName; }
     void RenewValue();
 
 protected:

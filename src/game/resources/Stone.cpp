@@ -42,7 +42,11 @@ void Stone::OnStart() {
     for (engine::Transform* c : transform().children()) {
         std::vector<engine::MeshRenderer*> found;
         c->gameObject().GetComponentsInChildren(found, true);
-        for (engine::MeshRenderer* r : found) mrds.emplace_back(r);
+        for (engine::MeshRenderer* r : found) {
+            // Each stage flashes its own copy of the material: made now rather than at the first hit.
+            (void)r->material();
+            mrds.emplace_back(r);
+        }
     }
     currentMini = 0;
     if (engine::SceneObject* s = smokeFx.Get()) s->SetActive(false);

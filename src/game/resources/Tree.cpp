@@ -35,7 +35,7 @@ void Tree::OnStart() {
     engine::Transform* parent = transform().parent();
     treeSpawner = parent ? parent->gameObject().GetComponentInParent<TreeSpawner>() : nullptr;
     isTimer = true;
-    woodPoolName = G::WoodPoolName(TreeTypeName(type));
+    woodPoolName = G::WoodPoolName(type);
     HideLeafFx();
     RecordMessege();
     GrowAniamtion();

@@ -10,9 +10,13 @@ ENGINE_REGISTER_COMPONENT(Wood) { b.Field("woodType", &Wood::woodType); }
 
 void Wood::ApplySettings() {
     itemType = ItemType::Wood;
-    poolName = G::WoodPoolName(TreeTypeName(woodType));
+    // No copy of the kind's pool name per piece (pieces are made in the middle of play): an empty name
+    // means that pool, until the piece joins the back stack and names that one.
+    poolName.clear();
     m_fFlySpeed = 8;
     gameObject().SetTag("Wood");
 }
+
+const std::string& Wood::HomePool() const { return poolName.empty() ? G::WoodPoolName(woodType) : poolName; }
 
 }  // namespace game

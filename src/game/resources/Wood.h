@@ -10,6 +10,8 @@ public:
     /// Kind of tree the piece came from; chooses the pool it returns to.
     TreeType woodType = TreeType::TreeHeight;
 
+    const std::string& HomePool() const override;
+
 protected:
     void ApplySettings() override;
 };

@@ -181,6 +181,29 @@ TEST_F(AnimFixture, CurvesMoveNamedDescendants) {
     EXPECT_NEAR(root->transform().localScale().x, 1.125f, 1e-5f);
 }
 
+TEST_F(AnimFixture, OneAxisCurvesKeepTheOtherAnglesAndHeldPosesComeBackAfterOtherWrites) {
+    SceneObject* root = world.Create("monkey");
+    SceneObject* arm = world.Create("arm", &root->transform());
+    SceneObject* head = world.Create("head", &root->transform());
+    arm->transform().SetLocalEulerAngles({20, 30, 0});
+    auto* a = root->AddComponent<Animator>();
+    a->SetController(ParseController(R"({
+      "states": [{"name": "Run", "loop": true, "clip": {"duration": 1, "curves": [
+        {"path": "arm", "property": "localEulerAngles.z", "keys": [[0, 0], [1, 40]]},
+        {"path": "head", "property": "localEulerAngles", "keys": [[0, 0, 90, 0], [1, 0, 90, 0]]}]}}]
+    })"));
+    for (int frame = 1; frame <= 3; ++frame) {
+        a->Advance(0.25f);
+        const Vec3 e = arm->transform().localEulerAngles();
+        EXPECT_NEAR(e.x, 20.0f, 1e-3f) << "frame " << frame;
+        EXPECT_NEAR(e.y, 30.0f, 1e-3f) << "frame " << frame;
+        EXPECT_NEAR(e.z, 10.0f * frame, 1e-3f) << "frame " << frame;
+        // Game code turning the head between frames does not keep the held pose from coming back.
+        EXPECT_EQ(head->transform().localRotation(), glm::normalize(QuatFromEuler({0, 90, 0})));
+        head->transform().SetLocalEulerAngles({0, 10, 0});
+    }
+}
+
 TEST_F(AnimFixture, RunsInTheFrameAndStartsOverWhenEnabledAgain) {
     Animator& a = MakeAnimator(kPlayer);
     a.SetBool("Walk", true);

@@ -284,3 +284,27 @@ TEST(Loader, PlacedCopiesStandInPlaceBeforeTheirFirstHook) {
         EXPECT_NEAR(o->transform().localPosition().x, -9.0f, 1e-5f) << path;
     }
 }
+
+TEST(Loader, APreloadedTemplateIsCopiedWithoutReadingItsFilesAndThePreloadRunsNoHook) {
+    AssetsDir assets;
+    assets.Write("resources/Items/Bolt.json", R"({"name": "Bolt", "components": [{"type": "Recorder", "label": "bolt"}]})");
+    assets.Write("resources/Items/Crate.json", R"({"name": "Crate",
+        "components": [{"type": "Recorder", "label": "crate"}],
+        "children": [{"template": "Items/Bolt", "name": "b"}]})");
+    test::TestWorld w;
+    const size_t objectsBefore = MainLoop::Current().objects().size();
+    test::HookLog().clear();
+    SceneLoader::Preload("Items/Crate");
+    SceneLoader::Preload("Items/Missing");  // reported by its first copy, not here
+    EXPECT_TRUE(test::HookLog().empty()) << test::HookLog().front();
+    EXPECT_EQ(MainLoop::Current().objects().size(), objectsBefore);
+
+    // The nested template too comes from the cache now.
+    std::filesystem::remove(assets.Path("resources/Items/Bolt.json"));
+    std::filesystem::remove(assets.Path("resources/Items/Crate.json"));
+    SceneObject* crate = Instantiate("Items/Crate");
+    ASSERT_NE(crate, nullptr);
+    ASSERT_NE(crate->transform().Find("b"), nullptr);
+    EXPECT_NE(crate->transform().Find("b")->gameObject().GetComponent<test::Recorder>(), nullptr);
+    EXPECT_EQ(test::HookLog(), (std::vector<std::string>{"crate:create", "crate:enable", "bolt:create", "bolt:enable"}));
+}

@@ -65,4 +65,12 @@ TEST(SameMath, EdgeValuesFollowTheCRules) {
     EXPECT_TRUE(std::isnan(std::atan2(std::nanf(""), 1.0f)));
 }
 
+TEST(SameMath, ZeroAnglesGiveWhatTheSeriesGives) {
+    // Replays depend on these bits, sign of the zero included; volatile keeps the compiler from folding.
+    for (volatile float zero : {0.0f, -0.0f}) {
+        EXPECT_EQ(Bits(std::sin(static_cast<float>(zero))), Bits(0.0f));
+        EXPECT_EQ(Bits(std::cos(static_cast<float>(zero))), Bits(1.0f));
+    }
+}
+
 }  // namespace

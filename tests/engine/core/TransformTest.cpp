@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 #include "engine/core/MainLoop.h"
 #include "support/TestWorld.h"
 
@@ -34,6 +39,42 @@ TEST(Space, EulerRoundTripsIntoZeroTo360) {
         if (e.x < 89 || e.x > 271) ExpectNear(back, e, 0.05f);
     }
     ExpectNear(EulerFromQuat(QuatFromEuler({0, -90, 0})), {0, 270, 0}, 0.01f);
+}
+
+TEST(Space, EulerSkippingAnAxisGivesTheOtherTwoBitForBit) {
+    // Animation curves on one axis read the other two this way; replays need the very same bits.
+    Random rng(3);
+    for (int i = 0; i < 20000; ++i) {
+        Vec3 e = rng.NextInsideUnitSphere() * 400.0f;
+        if (i % 4 == 0) e.x = 90.0f;       // gimbal lock
+        if (i % 4 == 1) e.y = e.z = 0.0f;  // a limb swinging about one axis
+        const Quat q = QuatFromEuler(e);
+        const Vec3 full = EulerFromQuat(q);
+        for (int skip = 0; skip < 3; ++skip) {
+            const Vec3 part = EulerFromQuatSkipping(q, skip);
+            for (int k = 0; k < 3; ++k) {
+                const float want = k == skip ? 0.0f : full[k];
+                EXPECT_EQ(std::memcmp(&part[k], &want, sizeof want), 0) << e.x << "," << e.y << "," << e.z << " skip " << skip;
+            }
+        }
+    }
+}
+
+TEST(Space, WrapAngleGivesTheBitsOfTheRemainderForm) {
+    // In-range angles skip the remainder; the bits must be what it would have given, zero's sign too.
+    auto byRemainder = [](float d) {
+        float a = std::fmod(d, 360.0f);
+        if (a < 0) a += 360.0f;
+        if (a >= 360.0f) a -= 360.0f;
+        return a;
+    };
+    std::vector<float> cases = {0.0f, -0.0f, 1e-30f, -1e-30f, 359.99997f, 360.0f, -360.0f, 720.5f, -0.5f, 180.0f};
+    Random rng(5);
+    for (int i = 0; i < 10000; ++i) cases.push_back(rng.RangeFloat(-1000.0f, 1000.0f));
+    for (float d : cases) {
+        const float got = WrapAngle(d), want = byRemainder(d);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << d;
+    }
 }
 
 TEST(Space, HeadingTowardGroundAngleIsNinetyMinusAngleAboutY) {
@@ -99,4 +140,67 @@ TEST(TransformTest, ReparentingRefusesCycles) {
     a->transform().SetParent(&b->transform());
     EXPECT_EQ(a->transform().parent(), nullptr);
     EXPECT_EQ(b->transform().parent(), &a->transform());
+}
+
+namespace {
+// World values worked out from the local ones alone, without any of the transforms' caches.
+Mat4 FreshWorld(const Transform& t) {
+    const Mat4 local = glm::translate(Mat4(1.0f), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+                       glm::scale(Mat4(1.0f), t.localScale());
+    return t.parent() ? FreshWorld(*t.parent()) * local : local;
+}
+Quat FreshRotation(const Transform& t) {
+    return t.parent() ? glm::normalize(FreshRotation(*t.parent()) * t.localRotation()) : t.localRotation();
+}
+}  // namespace
+
+TEST(TransformTest, WorldValuesAndStampsFollowEveryChangeAboveThem) {
+    // Random edits and reads in any order leave some branches half read; whatever is read must still be
+    // what the local values give, and a stamp must move exactly when something on its chain changed.
+    test::TestWorld w;
+    SceneObject* root = w.Create("root");
+    SceneObject* other = w.Create("other");
+    SceneObject* a = w.Create("a", &root->transform());
+    SceneObject* b = w.Create("b", &a->transform());
+    SceneObject* c = w.Create("c", &b->transform());
+    SceneObject* d = w.Create("d", &a->transform());
+    SceneObject* e = w.Create("e", &d->transform());
+    std::vector<Transform*> nodes;
+    for (SceneObject* o : {root, other, a, b, c, d, e}) nodes.push_back(&o->transform());
+    std::vector<uint64_t> seenStamp(nodes.size());
+    std::vector<bool> changed(nodes.size(), false);
+    for (size_t i = 0; i < nodes.size(); ++i) seenStamp[i] = nodes[i]->changeStamp();
+    auto touch = [&](Transform* t) {
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i]->IsChildOf(*t)) changed[i] = true;
+    };
+
+    Random rng(7);
+    for (int step = 0; step < 4000; ++step) {
+        const size_t i = static_cast<size_t>(rng.RangeInt(0, static_cast<int>(nodes.size())));
+        Transform* t = nodes[i];
+        switch (rng.RangeInt(0, 9)) {
+            case 0: t->SetLocalPosition(rng.NextInsideUnitSphere() * 5.0f); touch(t); break;
+            case 1: t->SetLocalEulerAngles(rng.NextInsideUnitSphere() * 180.0f); touch(t); break;
+            case 2: t->SetLocalScale(Vec3(rng.RangeFloat(0.5f, 2.0f))); touch(t); break;
+            case 3: {
+                // Moves b's branch between a and the other root; only b itself may be reparented here.
+                if (t != &b->transform()) break;
+                t->SetParent(t->parent() == &a->transform() ? &other->transform() : &a->transform(), rng.NextU32() & 1);
+                touch(t);
+                break;
+            }
+            case 4: EXPECT_EQ(t->localToWorldMatrix(), FreshWorld(*t)) << "step " << step; break;
+            case 5: EXPECT_EQ(t->position(), Vec3(FreshWorld(*t)[3])) << "step " << step; break;
+            case 6: EXPECT_EQ(t->rotation(), FreshRotation(*t)) << "step " << step; break;
+            case 7: EXPECT_EQ(t->worldToLocalMatrix(), glm::inverse(FreshWorld(*t))) << "step " << step; break;
+            default: {
+                const uint64_t s = t->changeStamp();
+                EXPECT_EQ(s != seenStamp[i], changed[i]) << "step " << step;
+                seenStamp[i] = s;
+                changed[i] = false;
+                break;
+            }
+        }
+    }
 }

@@ -238,6 +238,26 @@ TEST_F(StoredSettingsTest, MissingFileStartsEmptyAndSaveCreatesItsFolder) {
     EXPECT_EQ(next.GetInt("Level"), 3);
 }
 
+TEST_F(StoredSettingsTest, SavesToTwoFilesInTurnEachLandInTheirOwnEvenWhenAFolderGoesAway) {
+    const std::string other = dir_ / "other/settings.json";
+    StoredSettings a, b;
+    ASSERT_TRUE(a.Open(file_));
+    ASSERT_TRUE(b.Open(other));
+    for (int round = 1; round <= 3; ++round) {
+        a.SetInt("Level", round);
+        b.SetInt("Level", 10 + round);
+        ASSERT_TRUE(a.Save());
+        ASSERT_TRUE(b.Save());
+        ASSERT_TRUE(a.Save());  // the same file twice running, too
+        EXPECT_EQ(Reopen().GetInt("Level"), round);
+        StoredSettings readB;
+        ASSERT_TRUE(readB.Open(other));
+        EXPECT_EQ(readB.GetInt("Level"), 10 + round);
+        // A folder removed behind the game's back is made again by the next save.
+        fs::remove_all(fs::path(file_).parent_path());
+    }
+}
+
 TEST_F(StoredSettingsTest, LeftoverTemporaryFileOfACrashIsHarmless) {
     WriteText(file_, R"({"Level": 4})");
     WriteText(file_ + ".tmp", R"({"Lev)");

@@ -158,6 +158,42 @@ TEST_F(RigidbodyTest, CollidersBelowABodyFormItsShape) {
     EXPECT_EQ(Physics::OverlapSphere(Vec3(0, 0.5f, 0), 0.2f, found), 1);
 }
 
+// A body whose one collider sits off its origin: the shape follows the body as the game turns it and as
+// the child moves, the body's place comes back right even under a turned child, and freeing its
+// rotation keeps the shape where it was.
+TEST_F(RigidbodyTest, AColliderOffTheBodysOriginGoesWhereTheBodyAndChildPutIt) {
+    SceneObject* root = Object("Walker", Vec3(0, 2, 0));
+    SceneObject* side = Object("Side", Vec3(1, 0, 0), &root->transform());
+    side->transform().SetLocalEulerAngles(Vec3(0, 90, 0));
+    Box(side, Vec3(0.4f, 0.4f, 0.8f));
+    Rigidbody* rb = Body(root, false, false);
+    rb->freezeRotation = true;
+    std::vector<Collider*> found;
+    auto shapeAt = [&](Vec3 p) { return Physics::OverlapSphere(p, 0.05f, found) == 1 && &found[0]->gameObject() == side; };
+    world.Frame();
+    EXPECT_TRUE(shapeAt(Vec3(1, 2, 0)));
+
+    root->transform().SetEulerAngles(Vec3(0, 90, 0));  // +x turns to -z
+    EXPECT_TRUE(shapeAt(Vec3(0, 2, -1)));
+    EXPECT_FALSE(shapeAt(Vec3(1, 2, 0)));
+    side->transform().SetLocalPosition(Vec3(2, 0, 0));
+    world.Frame();
+    EXPECT_TRUE(shapeAt(Vec3(0, 2, -2)));
+
+    rb->SetVelocity(Vec3(1, 0, 0));
+    world.Frames(50);
+    EXPECT_NEAR(root->transform().position().x, 1.0f, 1e-3f);
+    EXPECT_NEAR(root->transform().position().z, 0.0f, 1e-4f);
+    EXPECT_NEAR(AngleBetween(root->transform().forward(), Vec3(1, 0, 0)), 0.0f, 1e-2f);
+    EXPECT_TRUE(shapeAt(Vec3(1, 2, -2)));
+
+    rb->SetVelocity(Vec3(0));
+    rb->freezeRotation = false;
+    world.Frame();
+    EXPECT_TRUE(shapeAt(Vec3(1, 2, -2)));
+    EXPECT_NEAR(root->transform().position().x, 1.0f, 1e-3f);
+}
+
 // Each object gets its layer's group and the matrix's mask, whatever kind it is.
 TEST_F(RigidbodyTest, CollisionMatrixDecidesWhatMeets) {
     const int item = LayerMask::NameToLayer("Item");

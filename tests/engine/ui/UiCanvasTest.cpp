@@ -165,6 +165,36 @@ TEST_F(UiCanvasTest, AnchoredPositionAndTransformMovesStayInStep) {
     EXPECT_EQ(coin->anchoredPosition(), Vec2(10, -10));
 }
 
+TEST_F(UiCanvasTest, NestedRectsFollowTheSizeOfTheRectTheyHangIn) {
+    // A panel stretched with margins and pinned by its bottom-left, holding a badge at its top-right
+    // corner, which holds a dot at its own top-right: each place depends on the size just above it.
+    Load(R"([
+      {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "RectTransform"}], "children": [
+        {"name": "panel", "components": [
+          {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0.5], "pivot": [0, 0],
+           "anchoredPosition": [30, 10], "sizeDelta": [-100, -200]}], "children": [
+          {"name": "badge", "components": [
+            {"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1],
+             "anchoredPosition": [-5, -5], "sizeDelta": [80, 40]}], "children": [
+            {"name": "dot", "components": [
+              {"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
+               "sizeDelta": [10, 10]}]}]}]}]}
+    ])");
+    world.Frame();
+    // panel: 650 x 467 from (30, 10); badge: 80 x 40 with its top-right at (675, 472).
+    EXPECT_EQ(Screen2("panel"), Vec2(30, 10));
+    EXPECT_EQ(Screen2("badge"), Vec2(675, 472));
+    // dot: 50 wide (half the badge's width plus 10), centred on the right half of the badge's top edge.
+    EXPECT_EQ(Rt("dot")->size(), Vec2(50, 10));
+    EXPECT_EQ(Screen2("dot"), Vec2(655, 472));
+    // A wider panel moves the badge, and the dot with it, at the next layout.
+    Rt("panel")->sizeDelta = {-40, -200};
+    Rt("badge")->sizeDelta = {120, 40};
+    world.Frame();
+    EXPECT_EQ(Screen2("badge"), Vec2(735, 472));
+    EXPECT_EQ(Screen2("dot"), Vec2(705, 472));
+}
+
 TEST_F(UiCanvasTest, ScreenPointToLocalPointFollowsRotationAndScale) {
     Load(kHud);
     world.Frame();

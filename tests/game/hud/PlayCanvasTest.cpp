@@ -343,3 +343,38 @@ TEST_F(PlayCanvasTest, CountersAndBarsNeverOverlapAndPointersAndTheShipTipStayOf
 }
 
 }  // namespace
+
+TEST_F(PlayCanvasTest, ACounterThatMovesOrChangesShapeIsKeptClearOfWhereItIsNow) {
+    game::PlayUI* hud = gm->playUI.Get();
+    ASSERT_NE(hud, nullptr);
+    ASSERT_FALSE(hud->keepClear.empty());
+    engine::RectTransform* counter = hud->keepClear.front().Get();
+    ASSERT_NE(counter, nullptr);
+    const std::vector<engine::UiRect> before = hud->KeepClearRects();
+    ASSERT_FALSE(before.empty());
+    const engine::UiRect first = before.front();
+
+    // No frame runs in between: what an earlier marker asked for must not be handed out again.
+    const engine::Vec2 at = counter->anchoredPosition();
+    counter->SetAnchoredPosition(at + engine::Vec2(0, -40));
+    const engine::UiRect moved = hud->KeepClearRects().front();
+    EXPECT_LT(moved.y, first.y - 1);
+    EXPECT_NEAR(moved.x, first.x, 1e-3f);
+
+    counter->sizeDelta += engine::Vec2(30, 0);
+    const engine::UiRect grown = hud->KeepClearRects().front();
+    EXPECT_GT(grown.width, moved.width + 1);
+
+    // Nor when what it hangs from changes shape: the same counter, by another way.
+    engine::RectTransform* holder = counter->parentRect();
+    ASSERT_NE(holder, nullptr);
+    holder->pivot += engine::Vec2(0.25f, 0.25f);
+    holder->sizeDelta += engine::Vec2(80, 80);
+    const engine::UiRect shifted = hud->KeepClearRects().front();
+    EXPECT_GT(std::fabs(shifted.x - grown.x) + std::fabs(shifted.y - grown.y), 1.0f);
+
+    std::vector<engine::UiRect> copy;
+    hud->KeepClearRects(copy);
+    ASSERT_EQ(copy.size(), before.size());
+    EXPECT_EQ(copy.front().x, shifted.x);
+}
