@@ -28,6 +28,8 @@ class TypeBuilder;
 
 /// Whether `type` is `base` or one of its registered descendants.
 bool TypeIsA(const TypeInfo& type, const TypeInfo& base);
+/// Whether `type` overrides any of the trigger hooks.
+bool TypeHearsTriggers(const TypeInfo& type);
 
 /// Base of every behaviour attached to a scene object. Hooks are all optional; only the ones a class
 /// overrides are ever called (the type registry records which).

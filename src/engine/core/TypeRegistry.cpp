@@ -29,6 +29,8 @@ bool TypeIsA(const TypeInfo& type, const TypeInfo& base) {
     return false;
 }
 
+bool TypeHearsTriggers(const TypeInfo& type) { return (type.hooks & kHookTrigger) != 0; }
+
 TypeRegistry& TypeRegistry::Get() {
     static TypeRegistry registry;
     return registry;

@@ -46,6 +46,7 @@ enum HookBits : uint32_t {
     kHookPhysicsStep = HookBit(HookList::PhysicsStep),
     kHookFrame = HookBit(HookList::Frame),
     kHookAfterFrame = HookBit(HookList::AfterFrame),
+    kHookTrigger = 1u << kHookListCount,
 };
 
 struct TypeInfo {
@@ -328,6 +329,10 @@ uint32_t HookMaskOf() {
     if constexpr (!std::is_same_v<decltype(&T::OnPhysicsStep), decltype(&Component::OnPhysicsStep)>) m |= kHookPhysicsStep;
     if constexpr (!std::is_same_v<decltype(&T::OnFrame), decltype(&Component::OnFrame)>) m |= kHookFrame;
     if constexpr (!std::is_same_v<decltype(&T::OnAfterFrame), decltype(&Component::OnAfterFrame)>) m |= kHookAfterFrame;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), decltype(&Component::OnTriggerEnter)> ||
+                  !std::is_same_v<decltype(&T::OnTriggerStay), decltype(&Component::OnTriggerStay)> ||
+                  !std::is_same_v<decltype(&T::OnTriggerExit), decltype(&Component::OnTriggerExit)>)
+        m |= kHookTrigger;
     return m;
 }
 

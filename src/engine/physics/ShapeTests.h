@@ -130,6 +130,35 @@ inline void NearestOfSegmentAndBox(const btVector3& a, const btVector3& b, const
     onBox = NearestOnBox(onSegment, h);
 }
 
+/// Whether the segment from a to b meets the box [-h, h] (slabs, clipped to the segment).
+inline bool SegmentMeetsBox(const btVector3& a, const btVector3& b, const btVector3& h) {
+    const btVector3 d = b - a;
+    btScalar enter = 0, leave = 1;
+    for (int i = 0; i < 3; ++i) {
+        if (btFabs(d[i]) < SIMD_EPSILON) {
+            if (btFabs(a[i]) > h[i]) return false;
+            continue;
+        }
+        btScalar t0 = (-h[i] - a[i]) / d[i], t1 = (h[i] - a[i]) / d[i];
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave) return false;
+    }
+    return true;
+}
+
+/// Touching or not for a capsule and a box, when the answer is plain: the core segment misses even
+/// the box grown by both margins (apart), or runs through the core box (touching). Unknown near the
+/// rounded edges, where only the distance tells.
+enum class Verdict { Apart, Touching, Unknown };
+inline Verdict SegmentBoxVerdict(const RoundedShape& segment, const RoundedShape& box) {
+    const btVector3 a = box.place.invXform(segment.a), b = box.place.invXform(segment.b);
+    const btScalar reach = segment.margin + box.margin;
+    if (!SegmentMeetsBox(a, b, box.half + btVector3(reach, reach, reach))) return Verdict::Apart;
+    return SegmentMeetsBox(a, b, box.half) ? Verdict::Touching : Verdict::Unknown;
+}
+
 /// Distance between the two shapes' surfaces (below zero when they overlap), with a nearest point on
 /// each core; false for a pair it has no test for (two boxes).
 inline bool SurfaceGap(const RoundedShape& x, const RoundedShape& y, btScalar& gap, btVector3& onX, btVector3& onY) {

@@ -41,8 +41,20 @@ public:
         btScalar gap = 0;
         btVector3 onX, onY;
         if (!ReadRounded(a->getCollisionShape(), a->getWorldTransform(), x) ||
-            !ReadRounded(b->getCollisionShape(), b->getWorldTransform(), y) || !SurfaceGap(x, y, gap, onX, onY) || gap > 0)
+            !ReadRounded(b->getCollisionShape(), b->getWorldTransform(), y))
             return;
+        // A capsule's distance to a box is a search along the segment; most pairs need none.
+        const bool segmentBox = (x.kind == RoundedShape::Segment && y.kind == RoundedShape::Box) ||
+                                (x.kind == RoundedShape::Box && y.kind == RoundedShape::Segment);
+        if (segmentBox) {
+            const Verdict v = x.kind == RoundedShape::Box ? SegmentBoxVerdict(y, x) : SegmentBoxVerdict(x, y);
+            if (v == Verdict::Apart) return;
+            if (v == Verdict::Touching) {
+                out->addContactPoint(btVector3(0, 1, 0), b->getWorldTransform().getOrigin(), -(x.margin + y.margin));
+                return;
+            }
+        }
+        if (!SurfaceGap(x, y, gap, onX, onY) || gap > 0) return;
         const btVector3 apart = onX - onY;
         const btVector3 normal = apart.length2() > SIMD_EPSILON ? apart.normalized() : btVector3(0, 1, 0);
         out->addContactPoint(normal, onY + normal * y.margin, gap);
@@ -167,7 +179,7 @@ bool PhysicsWorld::Impl::Deliver(const Event& e, SceneObject* target, bool other
     if (!target || !Valid(e)) return false;
     receivers.clear();
     for (const auto& c : target->components())
-        if (!c->runtime().destroyed && c.get() != &target->transform()) receivers.emplace_back(c.get());
+        if (!c->runtime().destroyed && TypeHearsTriggers(c->Type())) receivers.emplace_back(c.get());
     for (size_t k = 0; k < receivers.size(); ++k) {
         if (!Valid(e)) return false;
         Component* c = receivers[k].Get();

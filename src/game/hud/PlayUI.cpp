@@ -108,13 +108,13 @@ void PlayUI::KeepClearRects(std::vector<engine::UiRect>& out) const {
     out.assign(rects.begin(), rects.end());
 }
 
-void PlayUI::Shape(const engine::RectTransform* r, ClearedFrom& out) {
+void PlayUI::Shape(engine::RectTransform* r, ClearedFrom& out) {
     out = {};
     if (!r) return;
     out.stamp = r->transform().changeStamp();
     // The same chain LaidOut places.
-    const engine::RectTransform* top = r;
-    for (const engine::RectTransform* p = r; p && out.depth < kClearChain; p = p->parentRect()) {
+    engine::RectTransform* top = r;
+    for (engine::RectTransform* p = r; p && out.depth < kClearChain; p = p->parentRect()) {
         out.chain[out.depth++] = {p, p->anchorMin, p->anchorMax, p->pivot, p->sizeDelta};
         top = p;
     }
@@ -123,10 +123,20 @@ void PlayUI::Shape(const engine::RectTransform* r, ClearedFrom& out) {
 
 bool PlayUI::SameShape(const engine::RectTransform* r, const ClearedFrom& was) {
     if (!r) return was.depth == 0;
-    if (was.depth == 0 || was.chain[0].rect != r || was.stamp != r->transform().changeStamp()) return false;
-    ClearedFrom now;
-    Shape(r, now);
-    return now == was;
+    // The stamp reads along the parent chain, and a new parent changes it: the chain is the same one.
+    if (was.depth == 0 || was.chain[0].rect.Get() != r || was.stamp != r->transform().changeStamp()) return false;
+    const engine::RectTransform* top = r;
+    for (int i = 0; i < was.depth; ++i) {
+        const RectShape& s = was.chain[i];
+        const engine::RectTransform* p = s.rect.Get();
+        if (!p || p->anchorMin != s.anchorMin || p->anchorMax != s.anchorMax || p->pivot != s.pivot ||
+            p->sizeDelta != s.sizeDelta)
+            return false;
+        top = p;
+    }
+    // A rect given to what it hangs from since would lengthen the chain.
+    if (was.depth < kClearChain && top->parentRect()) return false;
+    return top->size() == was.topSize;
 }
 
 const std::vector<engine::UiRect>& PlayUI::KeepClearRects() const {

@@ -90,18 +90,16 @@ private:
     // above it), the shape of each rect it hangs from and the size of the topmost one.
     static constexpr int kClearChain = 8;
     struct RectShape {
-        const engine::RectTransform* rect = nullptr;
+        engine::Ref<engine::RectTransform> rect;
         engine::Vec2 anchorMin{0, 0}, anchorMax{0, 0}, pivot{0, 0}, sizeDelta{0, 0};
-        bool operator==(const RectShape&) const = default;
     };
     struct ClearedFrom {
         uint64_t stamp = 0;
         int depth = 0;
         RectShape chain[kClearChain];
         engine::Vec2 topSize{0, 0};
-        bool operator==(const ClearedFrom&) const = default;
     };
-    static void Shape(const engine::RectTransform* r, ClearedFrom& out);
+    static void Shape(engine::RectTransform* r, ClearedFrom& out);
     static bool SameShape(const engine::RectTransform* r, const ClearedFrom& was);
     mutable std::vector<ClearedFrom> clearFrom_;
     mutable std::vector<engine::UiRect> clearRects_;

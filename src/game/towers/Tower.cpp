@@ -372,8 +372,14 @@ void Tower::OnFrame() {
     engine::Transform* base = towerBase.Get();
     engine::Transform* barrel = gunBarrel.Get();
     if (base && barrel && base != barrel) {
+        if (baseSettled_ && base->changeStamp() == settledBaseStamp_ && barrel->changeStamp() == settledBarrelStamp_)
+            return;
+        const engine::Quat was = base->localRotation();
         const engine::Vec3 own = base->eulerAngles();
         base->SetEulerAngles(engine::Vec3(own.x, barrel->eulerAngles().y, own.z));
+        baseSettled_ = base->localRotation() == was;
+        settledBaseStamp_ = base->changeStamp();
+        settledBarrelStamp_ = barrel->changeStamp();
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,6 +154,10 @@ private:
     engine::Routine StartSearchEnemy();
 
     std::vector<std::shared_ptr<engine::Material>> flashCopies_;
+    // The turntable follows the barrel; once a follow left it as it was and neither has moved since,
+    // the next would too.
+    bool baseSettled_ = false;
+    uint64_t settledBaseStamp_ = 0, settledBarrelStamp_ = 0;
     bool started_ = false;
 };
 

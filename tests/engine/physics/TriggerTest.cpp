@@ -1,8 +1,23 @@
 #include <cmath>
 
 #include "PhysicsTestKit.h"
+#include "engine/core/TypeRegistry.h"
 
 namespace engine::test {
+
+class StayCounter : public Component {
+    ENGINE_COMPONENT(StayCounter, Component)
+public:
+    int stays = 0;
+    void OnTriggerStay(Collider&) override { ++stays; }
+};
+/// Hears triggers only through the hook it inherits.
+class InheritedStayCounter : public StayCounter {
+    ENGINE_COMPONENT(InheritedStayCounter, StayCounter)
+};
+ENGINE_REGISTER_COMPONENT(StayCounter) {}
+ENGINE_REGISTER_COMPONENT(InheritedStayCounter) {}
+
 namespace {
 
 // Distance from a point to an axis-aligned box (0 inside).
@@ -220,6 +235,22 @@ TEST_F(PhysicsTest, EventsReachBothObjectsAndEachSidesBodyOwner) {
     // The body's owner hears from each of its colliders: the body collider and the attack area.
     EXPECT_EQ(rootLog->At(g, "TowerZone"), "EE");
     EXPECT_EQ(rootLog->At(g, "Tree"), "X");
+}
+
+// Trigger hooks reach the classes that have them, inherited ones included, and nothing else is asked.
+TEST_F(PhysicsTest, TriggerEventsReachTheComponentsThatHearThem) {
+    EXPECT_TRUE(TypeHearsTriggers(TriggerLog::StaticType()));
+    EXPECT_TRUE(TypeHearsTriggers(InheritedStayCounter::StaticType()));
+    EXPECT_FALSE(TypeHearsTriggers(StepHook::StaticType()));
+    SceneObject* zone = Object("Zone");
+    Box(zone, Vec3(2), true);
+    SceneObject* mover = Object("Mover", Vec3(0.2f, 0, 0));
+    Sphere(mover, 0.3f);
+    Body(mover, true);
+    auto* counter = mover->AddComponent<InheritedStayCounter>();
+    OnStep(mover, [](StepHook&) {});
+    world.Frames(3);
+    EXPECT_EQ(counter->stays, 2);
 }
 
 struct PairCase {

@@ -1,6 +1,7 @@
 // A built tower's search, aim and shots, and what its arrows and shells do when they arrive.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -281,4 +282,19 @@ TEST(MortarShell, AShellThatMeetsNoGroundBurstsAtItsLastPoint) {
     ASSERT_TRUE(shot.shell->isExplosion);
     EXPECT_LT(glm::length(shot.shell->transform().position() - Vec3(4, 0, 0)), 0.05f);
     EXPECT_EQ(e->currentHP, 990);
+}
+
+TEST(TowerAim, TheTurntableFollowsTheBarrelsTurnAlsoAfterBothHeldStill) {
+    Armed a;
+    engine::Transform* base = &a.s.world->Create("Turntable", &a.r.root->transform())->transform();
+    base->SetLocalEulerAngles(Vec3(10, 0, 0));
+    a.r.tower->towerBase = base;
+    for (const float yaw : {30.0f, 30.0f, 120.0f, -45.0f}) {
+        a.barrel->SetEulerAngles(Vec3(0, yaw, 0));
+        // Still frames in between: a turntable at rest must notice the next turn.
+        a.s.world->Frames(4);
+        const Vec3 e = base->eulerAngles();
+        EXPECT_NEAR(std::remainder(e.y - yaw, 360.0f), 0.0f, 1e-3f) << yaw;
+        EXPECT_NEAR(e.x, 10.0f, 1e-3f) << "its own tilt stays";
+    }
 }
