@@ -245,7 +245,9 @@ void PhysicsWorld::Impl::Sync(bool movedOnly) {
             if (c->object) Refilter(*c);
         for (auto& b : bodies) RebuildBody(*b);
     }
-    for (size_t i = 0; i < bodies.size(); ++i) SyncBodySettings(*bodies[i]);
+    // A query meets shapes where they are, whatever the bodies' settings: those wait for the step.
+    if (!movedOnly)
+        for (size_t i = 0; i < bodies.size(); ++i) SyncBodySettings(*bodies[i]);
     for (size_t i = 0; i < colliders.size(); ++i) {
         ColliderState& c = *colliders[i];
         if (!movedOnly || c.transform->changeStamp() != c.stamp) SyncCollider(c);
