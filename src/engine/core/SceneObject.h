@@ -156,6 +156,8 @@ T* SceneObject::GetComponentInParent() const {
     return nullptr;
 }
 
+inline Transform& Component::transform() const { return owner_->transform(); }
+
 template <typename T>
 T* Component::GetComponent() const {
     return owner_->GetComponent<T>();
