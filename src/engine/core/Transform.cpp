@@ -115,6 +115,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
     const bool wasActive = gameObject().activeInHierarchy();
     DetachFromParent();
     parent_ = newParent;
+    SceneObject::NoteStructureChange();
     if (parent_) parent_->children_.push_back(this);
     if (keepWorld) {
         localPosition_ = parent_ ? parent_->InverseTransformPoint(wp) : wp;
@@ -131,6 +132,7 @@ void Transform::DetachFromParent() {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     parent_ = nullptr;
+    SceneObject::NoteStructureChange();
 }
 
 Transform* Transform::GetChild(int index) const {
