@@ -376,9 +376,10 @@ void PrintFrameStats(std::vector<double> ms) {
     // The 99th percentile by nearest rank.
     const double p99 = n ? ms[std::min(n - 1, static_cast<size_t>(std::ceil(0.99 * static_cast<double>(n))) - 1)] : 0;
     std::printf("FIGURE frames %zu\n", n);
-    std::printf("FIGURE frame_ms_mean %.3f\n", n ? sum / static_cast<double>(n) : 0.0);
-    std::printf("FIGURE frame_ms_p99 %.3f\n", p99);
-    std::printf("FIGURE frame_ms_worst %.3f\n", n ? ms.back() : 0.0);
+    // To a tenth of a microsecond: a headless frame of a small scene takes about one.
+    std::printf("FIGURE frame_ms_mean %.4f\n", n ? sum / static_cast<double>(n) : 0.0);
+    std::printf("FIGURE frame_ms_p99 %.4f\n", p99);
+    std::printf("FIGURE frame_ms_worst %.4f\n", n ? ms.back() : 0.0);
     std::fflush(stdout);
 }
 }  // namespace

@@ -113,22 +113,35 @@ const GroundLayers& Layers() {
 }
 }  // namespace
 
-const std::vector<engine::SceneObject*>& StateSampler::GroundObjects(engine::MainLoop& loop) {
-    // The bot samples with every decision, and most objects are models, effects and HUD: the walk
-    // over all of them is done again only when the set of objects or their layers changed.
+const std::vector<StateSampler::GroundEntry>& StateSampler::GroundObjects(engine::MainLoop& loop) {
+    // The bot samples with every decision, and most objects are models, effects and HUD: only what
+    // changed since the last sample is looked at. The loop keeps objects in the order they were made,
+    // removing some keeps the order of the rest, and layers are set as objects are made.
     const uint64_t created = loop.objectsCreated();
     const size_t count = loop.objects().size();
     const uint64_t layers = engine::SceneObject::layerChanges();
     if (&loop == groundLoop_ && created == groundCreated_ && count == groundCount_ && layers == groundLayers_)
         return ground_;
+    const auto& objects = loop.objects();
+    size_t firstNew = 0;
+    if (&loop == groundLoop_ && created >= groundCreated_ &&
+        engine::SceneObject::LayerChangesOnlyOnObjectsFrom(groundLayers_, groundCreated_)) {
+        if (groundCount_ + (created - groundCreated_) != count)
+            std::erase_if(ground_, [](const GroundEntry& g) { return !g.ref.Get(); });
+        firstNew = count;
+        while (firstNew > 0 && objects[firstNew - 1]->creationNumber() >= groundCreated_) --firstNew;
+    } else {
+        ground_.clear();
+    }
     groundLoop_ = &loop;
     groundCreated_ = created;
     groundCount_ = count;
     groundLayers_ = layers;
-    ground_.clear();
     const GroundLayers& kinds = Layers();
-    for (const auto& holder : loop.objects())
-        if (kinds.Holds(holder->layer())) ground_.push_back(holder.get());
+    for (size_t i = firstNew; i < count; ++i) {
+        engine::SceneObject* o = objects[i].get();
+        if (kinds.Holds(o->layer())) ground_.push_back({o, engine::Ref<engine::SceneObject>(o)});
+    }
     return ground_;
 }
 
@@ -200,8 +213,8 @@ void StateSampler::SampleScene(engine::MainLoop& loop, ScenePicture& out, bool g
     const GroundLayers& kinds = Layers();
     const int obstacle = kinds.obstacle, item = kinds.item, enemyLayer = kinds.enemy, trigger = kinds.trigger,
               beastLayer = kinds.beast;
-    for (engine::SceneObject* holder : GroundObjects(loop)) {
-        engine::SceneObject& o = *holder;
+    for (const GroundEntry& g : GroundObjects(loop)) {
+        engine::SceneObject& o = *g.object;
         const int layer = o.layer();
         if (o.destroyed() || !o.activeInHierarchy()) continue;
         if (layer == obstacle) {

@@ -89,13 +89,17 @@ public:
     void SampleScene(engine::MainLoop& loop, ScenePicture& out, bool ground);
 
 private:
-    /// The objects on the layers the ground is made of, in scene order. Kept between samples and made
-    /// again when an object was made, removed or moved to another layer.
-    const std::vector<engine::SceneObject*>& GroundObjects(engine::MainLoop& loop);
+    struct GroundEntry {
+        engine::SceneObject* object;
+        engine::Ref<engine::SceneObject> ref;  ///< tells whether `object` is still there
+    };
+    /// The objects on the layers the ground is made of, in scene order. Kept between samples: objects
+    /// made since are added and removed ones dropped; made again when an older object changed layer.
+    const std::vector<GroundEntry>& GroundObjects(engine::MainLoop& loop);
 
     const void* shipLevel_ = nullptr;
     engine::Ref<game::TargetShip> ship_;
-    std::vector<engine::SceneObject*> ground_;
+    std::vector<GroundEntry> ground_;
     const engine::MainLoop* groundLoop_ = nullptr;
     uint64_t groundCreated_ = 0;
     size_t groundCount_ = 0;

@@ -210,8 +210,8 @@ void MainLoop::OnComponentDead(Component& c) {
 
 SceneObject* MainLoop::CreateObject(const std::string& name, Transform* parent, bool active) {
     objects_.push_back(std::make_unique<SceneObject>(name));
-    ++objectsCreated_;
     SceneObject* o = objects_.back().get();
+    o->creationNumber_ = objectsCreated_++;
     o->SetActiveSilently(active);
     if (parent) {
         o->transform().SetParent(parent, false);  // also computes activation

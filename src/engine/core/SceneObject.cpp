@@ -23,14 +23,25 @@ SceneObject::~SceneObject() {
 
 namespace {
 uint64_t g_layerChanges = 0;
-}
+// Creation numbers of the objects of the latest layer changes, by change number modulo the size.
+constexpr uint64_t kLayerLog = 256;
+uint64_t g_layerLog[kLayerLog] = {};
+}  // namespace
 
 uint64_t SceneObject::layerChanges() { return g_layerChanges; }
+
+bool SceneObject::LayerChangesOnlyOnObjectsFrom(uint64_t since, uint64_t creation) {
+    if (since > g_layerChanges || g_layerChanges - since > kLayerLog) return false;
+    for (uint64_t i = since; i < g_layerChanges; ++i)
+        if (g_layerLog[i % kLayerLog] < creation) return false;
+    return true;
+}
 
 void SceneObject::SetLayer(int layer) {
     layer = std::clamp(layer, 0, 31);
     if (layer == layer_) return;
     layer_ = layer;
+    g_layerLog[g_layerChanges % kLayerLog] = creationNumber_;
     ++g_layerChanges;
 }
 

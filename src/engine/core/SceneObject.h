@@ -52,6 +52,11 @@ public:
     void SetLayer(int layer);
     /// Counts the layer changes of every object (lists kept by layer compare it).
     static uint64_t layerChanges();
+    /// Whether the layer changes after the first `since` were all made to objects whose creation number
+    /// is `creation` or more (false when the oldest of them are no longer remembered).
+    static bool LayerChangesOnlyOnObjectsFrom(uint64_t since, uint64_t creation);
+    /// How many objects its loop had made before this one: later objects have higher numbers.
+    uint64_t creationNumber() const { return creationNumber_; }
 
     Transform& transform() { return *transform_; }
     const Transform& transform() const { return *transform_; }
@@ -117,6 +122,7 @@ private:
     bool persistent_ = false;
     bool destroyed_ = false;
     Transform* transform_ = nullptr;
+    uint64_t creationNumber_ = 0;
     ComponentList components_;
 };
 

@@ -46,6 +46,8 @@ bool Physics::FanRaycast(const Vec3& direction, RaycastHit& hit) { return World(
 
 bool Physics::RayFanMatches(std::vector<uint32_t>& state) { return World().RayFanMatches(state); }
 
+void Physics::SyncAsQuery() { World().SyncAsQuery(); }
+
 void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
     if (!ValidLayer(a) || !ValidLayer(b)) return;
     auto& t = Table();

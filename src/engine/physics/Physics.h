@@ -47,6 +47,9 @@ public:
     /// Whether what the last BeginRayFan gathered (which colliders, their shapes and places) is exactly
     /// what `state` recorded; `state` then records it. Equal fans from one origin give equal answers.
     static bool RayFanMatches(std::vector<uint32_t>& state);
+    /// Brings the simulation up to date exactly as a query here would, without querying: for code that
+    /// skips a query but must leave the simulation as it would have been.
+    static void SyncAsQuery();
 
     /// Whether objects of the two layers pass through each other (all pairs collide by default).
     /// Queries ignore this table; they use their own mask.

@@ -202,6 +202,9 @@ struct Access {
     static Vec3 StoredAngularVelocity(const Rigidbody& rb) { return rb.storedAngularVelocity_; }
 };
 
+/// The solid contact test of a capsule and a box (CapsuleBoxContact.cpp).
+std::unique_ptr<btCollisionAlgorithmCreateFunc> NewCapsuleBoxContacts();
+
 enum class TriggerEvent : uint8_t { Enter, Stay, Exit };
 
 inline uint64_t PairKey(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
@@ -230,6 +233,7 @@ struct PhysicsWorld::Impl {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
     std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> triggerCreate;
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> capsuleBoxCreate = NewCapsuleBoxContacts();
     Vec3 gravity{0, -9.81f, 0};
     float step = Time::fixedDeltaTime;
     uint32_t tableVersion = 0;
@@ -301,7 +305,8 @@ struct PhysicsWorld::Impl {
     void WriteBack();
 
     // ---- trigger pairs (TriggerPairs.cpp) ----
-    /// Trigger contacts of spheres, capsules and boxes go through an exact touch test.
+    /// Trigger contacts of spheres, capsules and boxes go through an exact touch test, and solid
+    /// contacts of a capsule and a box through their own.
     void InstallTriggerContacts();
     void CollectPairs();
     void DiffPairs();

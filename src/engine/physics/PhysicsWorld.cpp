@@ -58,6 +58,8 @@ void PhysicsWorld::SimulatePhysics(float step) {
 
 void PhysicsWorld::SyncTransforms() { impl_->Sync(); }
 
+void PhysicsWorld::SyncAsQuery() { impl_->SyncForQuery(); }
+
 Vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
 
 void PhysicsWorld::SetGravity(const Vec3& g) {

@@ -29,6 +29,8 @@ public:
     void BeginRayFan(const Vec3& origin, float maxDistance, uint32_t mask);
     bool FanRaycast(const Vec3& direction, RaycastHit& hit);
     bool RayFanMatches(std::vector<uint32_t>& state) const;
+    /// See Physics::SyncAsQuery.
+    void SyncAsQuery();
 
     Vec3 gravity() const;
     void SetGravity(const Vec3& g);

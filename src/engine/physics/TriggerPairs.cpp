@@ -96,7 +96,11 @@ void PhysicsWorld::Impl::InstallTriggerContacts() {
                             {SPHERE_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE},
                             {CAPSULE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE}};
     for (const auto& p : pairs) {
-        triggerCreate.push_back(std::make_unique<TriggerAwareCreate>(config.getCollisionAlgorithmCreateFunc(p[0], p[1])));
+        const bool capsuleBox = (p[0] == CAPSULE_SHAPE_PROXYTYPE && p[1] == BOX_SHAPE_PROXYTYPE) ||
+                                (p[0] == BOX_SHAPE_PROXYTYPE && p[1] == CAPSULE_SHAPE_PROXYTYPE);
+        btCollisionAlgorithmCreateFunc* solid =
+            capsuleBox ? capsuleBoxCreate.get() : config.getCollisionAlgorithmCreateFunc(p[0], p[1]);
+        triggerCreate.push_back(std::make_unique<TriggerAwareCreate>(solid));
         dispatcher.registerCollisionCreateFunc(p[0], p[1], triggerCreate.back().get());
     }
 }

@@ -28,6 +28,30 @@ namespace {
 
 // ---- shaders ----------------------------------------------------------------------------------
 
+// The look of a lit surface, shared by both lit programs: two-tone lighting per face (_ColorDim away
+// from the light, _Color toward it), a gradient toward the mesh's bottom, then the rim: faces seen
+// edge-on (`edge` near 1) take the rim colour, and _FlatRimSize = 1 floods it.
+const char* kShade = R"(
+uniform vec4 uColor;
+uniform vec4 uColorDim;
+uniform vec4 uColorGradient;
+uniform float uGradient;
+uniform float uRimSize;
+uniform vec4 uRimColor;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform float uAmbient;
+vec3 Shade(vec3 n, float height, float edge) {
+    float lit = smoothstep(-0.1, 0.5, dot(n, uLightDir));
+    vec3 color = mix(uColorDim.rgb * uAmbient, uColor.rgb * uLightColor, lit);
+    color = mix(color, uColorGradient.rgb, uGradient * (1.0 - height));
+    float rim = 0.0;
+    if (uRimSize >= 0.999) rim = 1.0;
+    else if (uRimSize > 0.0001) rim = smoothstep(1.0 - uRimSize, 1.0 - uRimSize + 0.06, edge);
+    return mix(color, uRimColor.rgb, rim * uRimColor.a);
+}
+)";
+
 const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -48,21 +72,10 @@ void main() {
 }
 )";
 
-// Two-tone lighting per face (_ColorDim away from the light, _Color toward it), a gradient toward the
-// mesh's bottom, then the rim: faces seen edge-on take the rim colour, and _FlatRimSize = 1 floods it.
 const char* kLitFragment = R"(
 in vec3 vNormal;
 in vec3 vWorld;
 in float vHeight;
-uniform vec4 uColor;
-uniform vec4 uColorDim;
-uniform vec4 uColorGradient;
-uniform float uGradient;
-uniform float uRimSize;
-uniform vec4 uRimColor;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform float uAmbient;
 uniform vec3 uCameraPos;
 uniform int uUnlit;
 out vec4 fragColor;
@@ -73,16 +86,45 @@ void main() {
     }
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
-    float lit = smoothstep(-0.1, 0.5, dot(n, uLightDir));
-    vec3 color = mix(uColorDim.rgb * uAmbient, uColor.rgb * uLightColor, lit);
-    color = mix(color, uColorGradient.rgb, uGradient * (1.0 - vHeight));
-    vec3 toEye = normalize(uCameraPos - vWorld);
-    float edge = 1.0 - clamp(dot(n, toEye), 0.0, 1.0);
-    float rim = 0.0;
-    if (uRimSize >= 0.999) rim = 1.0;
-    else if (uRimSize > 0.0001) rim = smoothstep(1.0 - uRimSize, 1.0 - uRimSize + 0.06, edge);
-    color = mix(color, uRimColor.rgb, rim * uRimColor.a);
-    fragColor = vec4(color, uColor.a);
+    float edge = 1.0 - clamp(dot(n, normalize(uCameraPos - vWorld)), 0.0, 1.0);
+    fragColor = vec4(Shade(n, vHeight, edge), uColor.a);
+}
+)";
+
+// Faces with one normal each and no rim to find per pixel have one colour per vertex (the gradient is
+// linear in height), so they are shaded at the vertices: a software GPU spends most of a frame in
+// fragment shaders, and the island's ground fills most of the screen.
+const char* kFacetedVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMatrix;
+uniform vec2 uHeightRange;
+uniform int uUnlit;
+out vec4 vFront;
+out vec4 vBack;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    gl_Position = uViewProj * world;
+    if (uUnlit == 1) {
+        vFront = vBack = uColor;
+        return;
+    }
+    vec3 n = normalize(uNormalMatrix * aNormal);
+    float span = max(uHeightRange.y - uHeightRange.x, 1e-5);
+    float height = clamp((aPosition.y - uHeightRange.x) / span, 0.0, 1.0);
+    vFront = vec4(Shade(n, height, 0.0), uColor.a);
+    vBack = vec4(Shade(-n, height, 0.0), uColor.a);
+}
+)";
+
+const char* kFacetedFragment = R"(
+in vec4 vFront;
+in vec4 vBack;
+out vec4 fragColor;
+void main() {
+    fragColor = gl_FrontFacing ? vFront : vBack;
 }
 )";
 
@@ -138,6 +180,26 @@ void main() {
 }
 )";
 
+// A scene drawn smaller than the frame, stretched over it by one triangle: a software GPU stretches a
+// blit at about twice the cost of a draw.
+const char* kStretchVertex = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kStretchFragment = R"(
+in vec2 vUv;
+uniform sampler2D uScene;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(uScene, vUv);
+}
+)";
+
 struct SpriteVertex {
     float x, y, z;
     float cx, cy;
@@ -180,17 +242,24 @@ struct CachedUniform {
 
 struct RenderSystem::Gpu {
     bool gles = true;
-    GlProgram lit, sprite, ui;
-    struct LitUniforms {
-        int model, viewProj, normalMatrix, heightRange, color, colorDim, colorGradient, gradient, rimSize, rimColor,
-            lightDir, lightColor, ambient, cameraPos, unlit;
-    } u{};
+    // A lit program, its uniforms' places and their values as last set.
+    struct LitProgram {
+        GlProgram program;
+        struct {
+            int model, viewProj, normalMatrix, heightRange, color, colorDim, colorGradient, gradient, rimSize,
+                rimColor, lightDir, lightColor, ambient, cameraPos, unlit;
+        } u{};
+        struct {
+            CachedUniform<2> heightRange;
+            CachedUniform<4> color, colorDim, colorGradient, rimColor;
+            CachedUniform<1> gradient, rimSize, unlit;
+        } cache;
+        bool Build(bool gles, const char* vertex, const char* fragment, std::string& error);
+    };
+    LitProgram lit, faceted;
+    GlProgram sprite, ui, stretch;
     int spriteViewProj = -1, spriteFalloff = -1, uiProjection = -1, uiTexture = -1;
-    struct LitCache {
-        CachedUniform<2> heightRange;
-        CachedUniform<4> color, colorDim, colorGradient, rimColor;
-        CachedUniform<1> gradient, rimSize, unlit;
-    } cache;
+    GLuint stretchVao = 0;  // no attributes: the stretch triangle comes from gl_VertexID
     GLuint boundVao = 0;  // as the lit pass last left it; 0 when unknown
 
     struct MeshBuffers {
@@ -198,6 +267,7 @@ struct RenderSystem::Gpu {
         GLuint vao = 0, vbo = 0, ibo = 0;
         uint64_t version = 0;
         GLsizei indexCount = 0;
+        bool faceted = false;  // each triangle's corners share one normal
     };
     std::unordered_map<uint64_t, MeshBuffers> meshes;
     int sweepCountdown = 120;
@@ -222,7 +292,8 @@ struct RenderSystem::Gpu {
 
     // Draw target: multisampled colour and depth, resolved into a plain colour buffer that screenshots
     // read and windows copy from. A scene drawn smaller than the frame is resolved into its own buffer
-    // first and stretched into the frame, under the UI at full size.
+    // first and stretched into the frame, under the UI at full size; in a window, unless the frame is
+    // to be read, the frame is the window's own.
     GLuint msFbo = 0, msColor = 0, msDepth = 0, resolveFbo = 0, resolveColor = 0, sceneFbo = 0, sceneColor = 0;
     int width = 0, height = 0, sceneWidth = 0, sceneHeight = 0, samples = 0;
     bool hasFrame = false;
@@ -236,26 +307,37 @@ struct RenderSystem::Gpu {
     GLuint TextureFor(const UiImage* image);
 };
 
+bool RenderSystem::Gpu::LitProgram::Build(bool gles, const char* vertex, const char* fragment, std::string& error) {
+    if (!program.Build(gles, vertex, fragment, error)) return false;
+    u.model = program.Uniform("uModel");
+    u.viewProj = program.Uniform("uViewProj");
+    u.normalMatrix = program.Uniform("uNormalMatrix");
+    u.heightRange = program.Uniform("uHeightRange");
+    u.color = program.Uniform("uColor");
+    u.colorDim = program.Uniform("uColorDim");
+    u.colorGradient = program.Uniform("uColorGradient");
+    u.gradient = program.Uniform("uGradient");
+    u.rimSize = program.Uniform("uRimSize");
+    u.rimColor = program.Uniform("uRimColor");
+    u.lightDir = program.Uniform("uLightDir");
+    u.lightColor = program.Uniform("uLightColor");
+    u.ambient = program.Uniform("uAmbient");
+    u.cameraPos = program.Uniform("uCameraPos");
+    u.unlit = program.Uniform("uUnlit");
+    return true;
+}
+
 bool RenderSystem::Gpu::Init(bool isGles, std::string& error) {
     gles = isGles;
-    if (!lit.Build(gles, kLitVertex, kLitFragment, error)) return false;
+    if (!lit.Build(gles, kLitVertex, (std::string(kShade) + kLitFragment).c_str(), error)) return false;
+    if (!faceted.Build(gles, (std::string(kShade) + kFacetedVertex).c_str(), kFacetedFragment, error)) return false;
     if (!sprite.Build(gles, kSpriteVertex, kSpriteFragment, error)) return false;
     if (!ui.Build(gles, kUiVertex, kUiFragment, error)) return false;
-    u.model = lit.Uniform("uModel");
-    u.viewProj = lit.Uniform("uViewProj");
-    u.normalMatrix = lit.Uniform("uNormalMatrix");
-    u.heightRange = lit.Uniform("uHeightRange");
-    u.color = lit.Uniform("uColor");
-    u.colorDim = lit.Uniform("uColorDim");
-    u.colorGradient = lit.Uniform("uColorGradient");
-    u.gradient = lit.Uniform("uGradient");
-    u.rimSize = lit.Uniform("uRimSize");
-    u.rimColor = lit.Uniform("uRimColor");
-    u.lightDir = lit.Uniform("uLightDir");
-    u.lightColor = lit.Uniform("uLightColor");
-    u.ambient = lit.Uniform("uAmbient");
-    u.cameraPos = lit.Uniform("uCameraPos");
-    u.unlit = lit.Uniform("uUnlit");
+    if (!stretch.Build(gles, kStretchVertex, kStretchFragment, error)) return false;
+    glUseProgram(stretch.id());
+    glUniform1i(stretch.Uniform("uScene"), 0);
+    glUseProgram(0);
+    glGenVertexArrays(1, &stretchVao);
     spriteViewProj = sprite.Uniform("uViewProj");
     spriteFalloff = sprite.Uniform("uFalloff");
     uiProjection = ui.Uniform("uProjection");
@@ -309,9 +391,13 @@ bool RenderSystem::Gpu::Init(bool isGles, std::string& error) {
 }
 
 void RenderSystem::Gpu::Release() {
-    lit.Release();
+    lit.program.Release();
+    faceted.program.Release();
     sprite.Release();
     ui.Release();
+    stretch.Release();
+    if (stretchVao) glDeleteVertexArrays(1, &stretchVao);
+    stretchVao = 0;
     for (auto& [id, m] : meshes) {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
@@ -335,8 +421,9 @@ void RenderSystem::Gpu::Release() {
 void RenderSystem::Gpu::ReleaseTarget() {
     GLuint fbos[3] = {msFbo, resolveFbo, sceneFbo};
     glDeleteFramebuffers(3, fbos);
-    GLuint rbs[4] = {msColor, msDepth, resolveColor, sceneColor};
-    glDeleteRenderbuffers(4, rbs);
+    GLuint rbs[3] = {msColor, msDepth, resolveColor};
+    glDeleteRenderbuffers(3, rbs);
+    if (sceneColor) glDeleteTextures(1, &sceneColor);
     msFbo = resolveFbo = sceneFbo = msColor = msDepth = resolveColor = sceneColor = 0;
     width = height = sceneWidth = sceneHeight = 0;
 }
@@ -371,7 +458,19 @@ bool RenderSystem::Gpu::EnsureTarget(int w, int h, int sceneW, int sceneH) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msDepth);
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     ok = colorBuffer(resolveFbo, resolveColor, w, h) && ok;
-    if (sceneW != w || sceneH != h) ok = colorBuffer(sceneFbo, sceneColor, sceneW, sceneH) && ok;
+    if (sceneW != w || sceneH != h) {
+        glGenTextures(1, &sceneColor);
+        glBindTexture(GL_TEXTURE_2D, sceneColor);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sceneW, sceneH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glGenFramebuffers(1, &sceneFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+        ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && ok;
+    }
     return ok;
 }
 
@@ -411,6 +510,12 @@ const RenderSystem::Gpu::MeshBuffers* RenderSystem::Gpu::Upload(const std::share
                  mesh->triangles().data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
     b.indexCount = static_cast<GLsizei>(mesh->triangles().size());
+    b.faceted = true;
+    if (n.size() == v.size()) {
+        const auto& t = mesh->triangles();
+        for (size_t i = 0; i + 2 < t.size() && b.faceted; i += 3)
+            b.faceted = n[t[i]] == n[t[i + 1]] && n[t[i]] == n[t[i + 2]];
+    }
     return &b;
 }
 
@@ -512,6 +617,8 @@ void RenderSystem::BeforeSceneUnload() { uiLists_.clear(); }
 
 void RenderSystem::Draw() {
     const bool draw = WillDrawThisFrame();
+    // A window's frame that no one will read back need not be kept off screen.
+    const bool keep = frameRequested_ || !platform_ || !platform_->hasWindow();
     frameRequested_ = false;
     if (!draw) {
         uiLists_.clear();
@@ -539,6 +646,9 @@ void RenderSystem::Draw() {
     const int sw = scale < 1 ? std::max(1, static_cast<int>(std::lround(w * scale))) : w;
     const int sh = scale < 1 ? std::max(1, static_cast<int>(std::lround(h * scale))) : h;
     const bool scaled = sw != w || sh != h;
+    // A stretched scene goes straight into the window with the UI over it: a software GPU pays for
+    // each full-size copy.
+    const bool direct = scaled && !keep;
     if (!g.EnsureTarget(w, h, sw, sh)) {
         Log::Error("renderer: cannot create a {}x{} draw target", w, h);
         uiLists_.clear();
@@ -585,12 +695,16 @@ void RenderSystem::Draw() {
         const Vec3 camPos = cam->transform().position();
         const Vec3 camForward = cam->transform().forward();
 
-        glUseProgram(g.lit.id());
-        glUniformMatrix4fv(g.u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-        glUniform3f(g.u.lightDir, toLight.x, toLight.y, toLight.z);
-        glUniform3f(g.u.lightColor, lightColor.x, lightColor.y, lightColor.z);
-        glUniform1f(g.u.ambient, ambient);
-        glUniform3f(g.u.cameraPos, camPos.x, camPos.y, camPos.z);
+        for (Gpu::LitProgram* p : {&g.lit, &g.faceted}) {
+            glUseProgram(p->program.id());
+            glUniformMatrix4fv(p->u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+            glUniform3f(p->u.lightDir, toLight.x, toLight.y, toLight.z);
+            glUniform3f(p->u.lightColor, lightColor.x, lightColor.y, lightColor.z);
+            glUniform1f(p->u.ambient, ambient);
+            if (p->u.cameraPos >= 0) glUniform3f(p->u.cameraPos, camPos.x, camPos.y, camPos.z);
+        }
+        // The sprite pass changes the program; known again after it.
+        const Gpu::LitProgram* bound = &g.faceted;
 
         static const Material kDefault = [] {
             Material m("default");
@@ -631,26 +745,34 @@ void RenderSystem::Draw() {
                 }
                 cullFace = cull;
             }
+            const float rimSize = m.GetFloat("_FlatRimSize");
+            const Color rimColor = m.ColorOr("_RimColor", Color(1.0f, 1.0f, 0.97f, 0.85f));
+            const bool partialRim = rimSize > 0.0001f && rimSize < 0.999f && rimColor.a > 0;
+            Gpu::LitProgram& p = m.unlit || (buffers->faceted && !partialRim) ? g.faceted : g.lit;
+            if (&p != bound) {
+                glUseProgram(p.program.id());
+                bound = &p;
+            }
             glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
-            glUniformMatrix4fv(g.u.model, 1, GL_FALSE, glm::value_ptr(model));
-            glUniformMatrix3fv(g.u.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-            Gpu::LitCache& c = g.cache;
+            glUniformMatrix4fv(p.u.model, 1, GL_FALSE, glm::value_ptr(model));
+            glUniformMatrix3fv(p.u.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+            auto& c = p.cache;
             const float range[2] = {b.min.y, b.max.y};
-            if (c.heightRange.Changed(range)) glUniform2fv(g.u.heightRange, 1, range);
+            if (c.heightRange.Changed(range)) glUniform2fv(p.u.heightRange, 1, range);
             Color color = m.ColorOr("_Color", Color::White());
             Color dim = m.ColorOr("_ColorDim", Color(color.r * 0.62f, color.g * 0.66f, color.b * 0.8f, color.a));
-            uniform4(g.u.color, c.color, color);
-            uniform4(g.u.colorDim, c.colorDim, dim);
+            uniform4(p.u.color, c.color, color);
+            uniform4(p.u.colorDim, c.colorDim, dim);
             if (m.HasProperty("_ColorGradient")) {
-                uniform4(g.u.colorGradient, c.colorGradient, m.GetColor("_ColorGradient"));
-                uniform1(g.u.gradient, c.gradient, m.FloatOr("_GradientAmount", 0.6f));
+                uniform4(p.u.colorGradient, c.colorGradient, m.GetColor("_ColorGradient"));
+                uniform1(p.u.gradient, c.gradient, m.FloatOr("_GradientAmount", 0.6f));
             } else {
-                uniform1(g.u.gradient, c.gradient, 0.0f);
+                uniform1(p.u.gradient, c.gradient, 0.0f);
             }
-            uniform1(g.u.rimSize, c.rimSize, m.GetFloat("_FlatRimSize"));
-            uniform4(g.u.rimColor, c.rimColor, m.ColorOr("_RimColor", Color(1.0f, 1.0f, 0.97f, 0.85f)));
+            uniform1(p.u.rimSize, c.rimSize, rimSize);
+            uniform4(p.u.rimColor, c.rimColor, rimColor);
             const float unlit[1] = {m.unlit ? 1.0f : 0.0f};
-            if (c.unlit.Changed(unlit)) glUniform1i(g.u.unlit, m.unlit ? 1 : 0);
+            if (c.unlit.Changed(unlit)) glUniform1i(p.u.unlit, m.unlit ? 1 : 0);
             if (buffers->vao != boundVao) {
                 glBindVertexArray(buffers->vao);
                 boundVao = buffers->vao;
@@ -728,7 +850,7 @@ void RenderSystem::Draw() {
         // Transparent objects far to near, depth-tested against the opaque scene.
         InsertionSort(transparent, [](const auto& a, const auto& b) { return a.first > b.first; });
         if (!transparent.empty()) {
-            glUseProgram(g.lit.id());
+            bound = nullptr;
             cullFace = 0;
             boundVao = 0;
             for (const auto& [d, r] : transparent) drawRenderer(r);
@@ -750,11 +872,17 @@ void RenderSystem::Draw() {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, g.msFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.sceneFbo);
         glBlitFramebuffer(0, 0, sw, sh, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.sceneFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.resolveFbo);
-        glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        glBindFramebuffer(GL_FRAMEBUFFER, g.resolveFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : g.resolveFbo);
         glViewport(0, 0, w, h);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glUseProgram(g.stretch.id());
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, g.sceneColor);
+        glBindVertexArray(g.stretchVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
     }
 
     // UI over everything, one draw call per command.
@@ -798,13 +926,13 @@ void RenderSystem::Draw() {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.resolveFbo);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    if (platform_->hasWindow()) {
+    if (platform_->hasWindow() && !direct) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, g.resolveFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    g.hasFrame = true;
+    g.hasFrame = !direct;
     g.Sweep();
     stats_ = stats;
 }

@@ -51,7 +51,8 @@ public:
 
     /// Blocks until GL has finished the frames drawn so far (timing).
     void WaitForGpu();
-    /// Copies the last drawn frame; false when nothing has been drawn.
+    /// Copies the last drawn frame; false when nothing has been drawn, or when the last frame went
+    /// straight to a window (a frame to be read is asked for with RequestFrame).
     bool ReadPixels(FramePixels& out);
     /// Writes the last drawn frame as a PNG. On failure returns false and sets `error`, or logs it
     /// when no `error` is given.

@@ -116,17 +116,19 @@ void FieldOfView::OnAfterFrame() { DrawFieldOfView(); }
 
 void FieldOfView::DrawFieldOfView() {
     points_.clear();
-    // All rays leave from here within the sight distance: gather what they can meet once. This also
-    // brings the physics world up to date at this point of the frame, which later steps depend on to
-    // the last bit, so it stays even when no ray follows.
-    engine::Physics::BeginRayFan(transform().position(), viewRadius, obstacleMask);
-    // The rays only shape the drawn mesh; the sight itself is tested on its own timer.
-    if (!viewMesh) return;
-    // The cone is only ever seen: a run that draws no picture this frame (headless play, the bot)
-    // casts no rays. Without a renderer at all (tests) it is built every frame.
-    if (const auto* render = engine::MainLoop::Current().FindSystem<engine::RenderSystem>();
-        render && !render->WillDrawThisFrame())
+    // The rays only shape the drawn mesh; the sight itself is tested on its own timer. The cone is only
+    // ever seen: a run that draws no picture this frame (headless play, the bot) casts no rays. Without
+    // a renderer at all (tests) it is built every frame.
+    const auto* render = engine::MainLoop::Current().FindSystem<engine::RenderSystem>();
+    const bool drawn = viewMesh && !(render && !render->WillDrawThisFrame());
+    // Casting or not, the physics world is brought up to date at this point of the frame as the fan
+    // would: later steps depend on that to the last bit, and a headless run plays as a window does.
+    if (!drawn) {
+        if (viewRadius > 0) engine::Physics::SyncAsQuery();
         return;
+    }
+    // All rays leave from here within the sight distance: gather what they can meet once.
+    engine::Physics::BeginRayFan(transform().position(), viewRadius, obstacleMask);
     const int n = StepCount(viewAngle, meshResolution);
     const float stepAngle = viewAngle / static_cast<float>(n);
     const float yaw = transform().eulerAngles().y;

@@ -35,6 +35,7 @@ struct G {
     static inline const std::string COINPOOL = "CoinPool";
     static inline const std::string NUMBER_POOL_NAME = "number_pool";
     static inline const std::string SHELLPOOL = "ShellPool";
+    static inline const std::string ARROWPOOL = "ArrowPool";
     static inline const std::string THROWSTONEPOOL = "ThrowStonePool";
     static inline const std::string RAGEUIPOOL = "RageUIPool";
     static inline const std::string RAGEUIFXPOOL = "RageUIFxPool";

@@ -8,6 +8,7 @@
 #include "game/flow/G.h"
 #include "game/flow/LevelControl.h"
 #include "game/pools/ObjectPoolManager.h"
+#include "game/towers/Arrow.h"
 
 namespace game {
 
@@ -66,6 +67,7 @@ void GameScene::InitObjPool() {
     }
     if (auto* p = pools.CreateObjectPool<ObjectPool>(G::THROWSTONEPOOL)) p->SetPrefab("Items/LaunchStone");
     if (auto* p = pools.CreateObjectPool<ObjectPool>(G::SHELLPOOL)) p->SetPrefab("Items/MortarShell");
+    if (auto* p = pools.CreateObjectPool<ObjectPool>(G::ARROWPOOL)) p->SetPrefab(Arrow::kTemplate);
 }
 
 void GameScene::UpdatePathGraph() {

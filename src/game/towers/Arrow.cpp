@@ -5,7 +5,11 @@
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
 #include "game/data/AudioManager.h"
+#include "engine/io/SceneLoader.h"
 #include "game/enemies/EnermyBase.h"
+#include "game/flow/G.h"
+#include "game/pools/ObjectPool.h"
+#include "game/pools/ObjectPoolManager.h"
 
 namespace game {
 
@@ -28,7 +32,7 @@ void Arrow::OnPhysicsStep() {
     if (!t || !t->gameObject().activeInHierarchy()) {
         // The enemy is gone: an arrow frozen in the air would read as a fault.
         isStartFly = false;
-        engine::Destroy(&gameObject());
+        Retire();
         return;
     }
     const engine::Vec3 aim = t->position() + engine::Vec3(0, aimHeight, 0);
@@ -43,6 +47,28 @@ void Arrow::OnPhysicsStep() {
     if (EnermyBase* e = t->gameObject().GetComponentInParent<EnermyBase>(); e && !e->isDie) {
         e->Harm(atkDamage, curTower.Get(), TargetType::Tower);
         if (AudioManager* a = AudioManager::instance.Get()) a->PlaySfx(hitClip, 0, 0.7f);
+    }
+    Retire();
+}
+
+engine::SceneObject* Arrow::Take(engine::Transform& tower) {
+    ObjectPool* pool = ObjectPoolManager::instance().FindPool(G::ARROWPOOL);
+    if (!pool) return engine::Instantiate(kTemplate, &tower);
+    engine::SceneObject* o = pool->Get(engine::Vec3(0), engine::Vec3(0), 0);
+    if (!o) return nullptr;
+    engine::Transform& t = o->transform();
+    t.SetParent(&tower, false);
+    // Where a fresh copy starts: the template's root keeps the default placement.
+    t.SetLocalPosition(engine::Vec3(0));
+    t.SetLocalRotation(engine::Quat(1, 0, 0, 0));
+    t.SetLocalScale(engine::Vec3(1));
+    return o;
+}
+
+void Arrow::Retire() {
+    if (ObjectPool* pool = ObjectPoolManager::instance().FindPool(G::ARROWPOOL)) {
+        pool->Remove(&gameObject());
+        return;
     }
     gameObject().SetActive(false);
     engine::Destroy(&gameObject());

@@ -22,9 +22,18 @@ public:
     /// Played when the arrow strikes its enemy.
     engine::AudioClipPtr hitClip;
 
+    static inline const char* const kTemplate = "items/Arrow";
+
     void OnPhysicsStep() override;
 
+    /// An arrow under `tower`, placed as a new copy of the template would be: from the arrow pool
+    /// when the scene has one (a tower shoots one every second or so), else a new copy.
+    static engine::SceneObject* Take(engine::Transform& tower);
     void Shoot(int atk, engine::Transform* tower, engine::Transform* aim);
+
+private:
+    /// Back to the pool it came from, or gone.
+    void Retire();
 };
 
 }  // namespace game

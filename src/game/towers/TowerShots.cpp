@@ -20,7 +20,7 @@ void Tower::AccurateAndRapidShooting(engine::Transform* target) {
     // An arrow without a target would hang in the air for good.
     if (!target) return;
     // Under the root rather than the barrel, so the barrel's turn does not swing arrows in flight.
-    engine::SceneObject* o = engine::Instantiate("items/Arrow", &transform());
+    engine::SceneObject* o = Arrow::Take(transform());
     if (!o) return;
     const engine::Transform* from = shootPoint.Get();
     o->transform().SetPosition(from ? from->position() : transform().position());

@@ -194,6 +194,53 @@ TEST_F(RigidbodyTest, AColliderOffTheBodysOriginGoesWhereTheBodyAndChildPutIt) {
     EXPECT_NEAR(root->transform().position().x, 1.0f, 1e-3f);
 }
 
+// Capsules against boxes, whichever of the two entered the simulation first: a capsule comes to rest on
+// the ground at its rounded end, stops at a wall it is driven into, and one started inside a box leaves
+// through the face nearest to it.
+TEST_F(RigidbodyTest, CapsulesRestOnStopAtAndLeaveBoxes) {
+    enum Start { Dropped, Driven, Inside };
+    struct Case {
+        const char* name;
+        Start start;
+        bool capsuleFirst;
+    } cases[] = {
+        {"dropped", Dropped, false}, {"droppedCapsuleFirst", Dropped, true}, {"driven", Driven, false},
+        {"drivenCapsuleFirst", Driven, true}, {"inside", Inside, false}, {"insideCapsuleFirst", Inside, true},
+    };
+    for (const Case& c : cases) {
+        SceneObject* walker = nullptr;
+        Rigidbody* rb = nullptr;
+        auto addWalker = [&] {
+            const Vec3 at = c.start == Dropped ? Vec3(0, 3, 0) : c.start == Driven ? Vec3(-3, 0, 0) : Vec3(0.3f, 0, 0);
+            walker = Object("Walker", at);
+            auto* cap = walker->AddComponent<CapsuleCollider>();
+            cap->radius = 0.3f;
+            cap->height = 1.6f;
+            cap->center = Vec3(0, 0.8f, 0);
+            rb = Body(walker, false, c.start == Dropped);
+            rb->freezeRotation = true;
+        };
+        if (c.capsuleFirst) addWalker();
+        SceneObject* box = c.start == Dropped ? Object("Ground", Vec3(0, -0.5f, 0)) : Object("Block", Vec3(1, 0.5f, 0));
+        Box(box, c.start == Dropped ? Vec3(20, 1, 20) : Vec3(2, 3, 2));
+        if (!c.capsuleFirst) addWalker();
+        for (int step = 0; step < 150; ++step) {
+            if (c.start == Driven) rb->SetVelocity(Vec3(3, 0, 0));
+            world.Frame();
+        }
+        const Vec3 p = walker->transform().position();
+        switch (c.start) {
+            case Dropped: EXPECT_NEAR(p.y, 0.0f, 0.05f) << c.name; break;
+            case Driven: EXPECT_NEAR(p.x, -0.3f, 0.05f) << c.name; break;  // the block's face at 0, radius 0.3
+            case Inside: EXPECT_LT(p.x, -0.29f) << c.name; break;          // out through the nearer -x face
+        }
+        EXPECT_NEAR(p.z, 0.0f, 1e-3f) << c.name;
+        engine::Destroy(walker);
+        engine::Destroy(box);
+        world.Frame();
+    }
+}
+
 // Each object gets its layer's group and the matrix's mask, whatever kind it is.
 TEST_F(RigidbodyTest, CollisionMatrixDecidesWhatMeets) {
     const int item = LayerMask::NameToLayer("Item");

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/core/SceneObject.h"
@@ -137,6 +139,52 @@ TEST_F(Drawing, LitFacesShadeTwoToneAndTheRimFloodsAtFullSize) {
     box->material().SetColor("_RimColor", Color(1, 1, 1, 1));
     FramePixels flash = DrawFrame();
     ExpectNear(At(flash, kSize / 2, kSize / 2), {255, 255, 255}, 2, "a full-size rim is a white flash");
+}
+
+// Faceted meshes are shaded at their corners, with only a partial rim found per pixel.
+TEST_F(Drawing, FacetedMeshesKeepTheirLookWhetherOrNotTheirRimIsFoundPerPixel) {
+    SceneObject* sun = world_->Create("sun");
+    sun->transform().SetEulerAngles({0, 0, 0});  // along +z, onto the faces toward the camera
+    sun->AddComponent<Light>();
+    MeshRenderer* ball = Object("sphere", {-0.9f, 0, 5}, Color(1, 0.5f, 0.2f, 1), false, 1.6f);
+    ball->material().SetColor("_ColorDim", Color(0.2f, 0.1f, 0.4f, 1));
+    ball->material().SetColor("_ColorGradient", Color(0, 0.3f, 1, 1));
+    ball->material().SetFloat("_GradientAmount", 0.8f);
+    // Turned away: its back is seen, and lit.
+    MeshRenderer* card = Object("quad", {0.9f, 0, 5}, Color(0.3f, 0.9f, 0.4f, 1), false, 1.5f);
+    card->gameObject().transform().SetEulerAngles({0, 200, 0});
+    card->material().doubleSided = true;
+    FramePixels plain = DrawFrame();
+    const Vec3 onCard = camera_->WorldToScreenPoint({0.9f, 0, 5});
+    ExpectNear(At(plain, static_cast<int>(onCard.x), static_cast<int>(onCard.y)), {77, 223, 92}, 3,
+               "the lit back of a double-sided card takes _Color in the sun's colour");
+    const Vec3 onBall = camera_->WorldToScreenPoint({-0.9f, 0, 5});
+    const Rgb top = At(plain, static_cast<int>(onBall.x), static_cast<int>(onBall.y) + 12);
+    const Rgb bottom = At(plain, static_cast<int>(onBall.x), static_cast<int>(onBall.y) - 12);
+    EXPECT_GT(bottom.b, top.b + 20) << "the gradient toward the ball's bottom";
+
+    // A rim too thin to show anywhere, which is still found per pixel.
+    for (MeshRenderer* r : {ball, card}) {
+        r->material().SetFloat("_FlatRimSize", 0.0002f);
+        r->material().SetColor("_RimColor", Color(1, 0, 1, 1));
+    }
+    FramePixels rimmed = DrawFrame();
+    ASSERT_EQ(plain.pixels.size(), rimmed.pixels.size());
+    int worst = 0;
+    for (size_t i = 0; i < plain.pixels.size(); ++i)
+        if (i % 4 != 3) worst = std::max(worst, std::abs(plain.pixels[i] - rimmed.pixels[i]));
+    EXPECT_LE(worst, 2);
+
+    // A wide rim lights the ball's outline, not its middle, nor the card seen nearly face-on.
+    ball->material().SetFloat("_FlatRimSize", 0.5f);
+    card->material().SetFloat("_FlatRimSize", 0.5f);
+    FramePixels wide = DrawFrame();
+    ExpectNear(At(wide, static_cast<int>(onCard.x), static_cast<int>(onCard.y)), {77, 223, 92}, 3, "the card");
+    ExpectNear(At(wide, static_cast<int>(onBall.x), static_cast<int>(onBall.y)),
+               At(plain, static_cast<int>(onBall.x), static_cast<int>(onBall.y)), 2, "the ball's middle");
+    const Vec3 outline = camera_->WorldToScreenPoint({-0.9f - 0.74f, 0, 5});
+    ExpectNear(At(wide, static_cast<int>(outline.x), static_cast<int>(outline.y)), {255, 0, 255}, 40,
+               "the ball's outline");
 }
 
 TEST_F(Drawing, TransparentObjectsBlendOverTheSceneBackToFront) {
@@ -352,4 +400,33 @@ TEST_F(Drawing, AScaledDownSceneFillsTheFrameUnderAFullSizeUi) {
     ExpectNear(At(img, 31, 5), {255, 255, 255}, 2, "the UI line");
     ExpectNear(At(img, 30, 5), {0, 0, 255}, 2, "beside the UI line");
     ExpectNear(At(img, 32, 5), {0, 0, 255}, 2, "beside the UI line");
+}
+
+TEST_F(Drawing, AStretchedSceneGoesStraightToTheWindowUnlessTheFrameIsAskedFor) {
+    struct Windowed final : Platform {
+        HeadlessPlatform& inner;
+        explicit Windowed(HeadlessPlatform& p) : inner(p) {}
+        bool PumpEvents() override { return inner.PumpEvents(); }
+        bool AcquireGraphics() override { return inner.AcquireGraphics(); }
+        bool hasGraphics() const override { return inner.hasGraphics(); }
+        bool isGles() const override { return inner.isGles(); }
+        int width() const override { return inner.width(); }
+        int height() const override { return inner.height(); }
+        bool drawsEveryFrame() const override { return true; }
+        bool hasWindow() const override { return true; }
+        float sceneScale() const override { return 0.5f; }
+        void Present() override {}
+    } window(*platform_);
+    render().SetPlatform(&window);
+    struct Back {
+        RenderSystem& r;
+        Platform* p;
+        ~Back() { r.SetPlatform(p); }
+    } back{render(), platform_.get()};
+    Object("box", {0, 0, 5}, Color::Red());
+    FramePixels img = DrawFrame();
+    ExpectNear(At(img, kSize / 2, kSize / 2), {255, 0, 0}, 2, "a frame asked for is kept to be read");
+    world_->Frame();
+    EXPECT_EQ(render().stats().drawnFrames, 2);
+    EXPECT_FALSE(render().ReadPixels(img)) << "a frame drawn straight to the window leaves nothing to read";
 }

@@ -24,7 +24,7 @@ TEST(GameScene, BuildsThePoolTableFromTheGameData) {
         {"number_pool", "NumCanvas", 10},              {"StonePool", "Items/stone", 10},
         {"HeathPool", "Items/Heath", 5},               {"CoinPool", "Items/Coin", 10},
         {"PickWoodPool", "Items/Wood", 50},            {"ThrowStonePool", "Items/LaunchStone", 10},
-        {"ShellPool", "Items/MortarShell", 10},
+        {"ShellPool", "Items/MortarShell", 10},        {"ArrowPool", "items/Arrow", 10},
     };
     for (const Row& r : rows) {
         ObjectPool* p = m.FindPool(r.name);

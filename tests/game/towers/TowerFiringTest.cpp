@@ -10,6 +10,9 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "game/enemies/EnermyBase.h"
+#include "game/flow/G.h"
+#include "game/pools/ObjectPool.h"
+#include "game/pools/ObjectPoolManager.h"
 #include "game/towers/Arrow.h"
 #include "game/towers/MortarShell.h"
 
@@ -146,6 +149,41 @@ TEST(TowerFiring, NoArrowLeavesWithoutATargetAndOneWhoseTargetVanishesIsRemoved)
     e->gameObject().SetActive(false);
     a.s.world->Frames(3);
     EXPECT_TRUE(a.Arrows().empty());
+}
+
+TEST(TowerFiring, WithAnArrowPoolArrowsComeBackAfterTheirFlightAndLeaveAgainLikeNewOnes) {
+    Armed a;
+    auto* pool = game::ObjectPoolManager::instance().CreateObjectPool<game::ObjectPool>(game::G::ARROWPOOL);
+    ASSERT_NE(pool, nullptr);
+    pool->SetPrefab(game::Arrow::kTemplate);
+    game::EnermyBase* e = Enemy(a.s, Vec3(0, 0, 4));
+    std::set<game::Arrow*> seen, before;
+    int shots = 0;
+    const double start = engine::Time::time;
+    while (engine::Time::time - start < 3.3) {
+        a.s.world->Frame();
+        const std::vector<game::Arrow*> now = a.Arrows();
+        for (game::Arrow* arrow : now)
+            if (!before.count(arrow)) {
+                ++shots;
+                seen.insert(arrow);
+                const engine::Transform& t = arrow->transform();
+                EXPECT_EQ(t.parent(), &a.r.root->transform());
+                EXPECT_EQ(t.localScale(), Vec3(1));
+            }
+        before = std::set<game::Arrow*>(now.begin(), now.end());
+    }
+    ASSERT_EQ(shots, 4);
+    EXPECT_EQ(e->currentHP, 1000 - 5 * 3);
+    EXPECT_EQ(seen.size(), 1u) << "one arrow in the air at a time, so one is enough";
+    EXPECT_EQ(pool->objQueue.size(), 0u);  // the fourth is flying
+
+    // One whose target vanishes goes back too.
+    e->gameObject().SetActive(false);
+    a.s.world->Frames(3);
+    EXPECT_TRUE(a.Arrows().empty());
+    ASSERT_EQ(pool->objQueue.size(), 1u);
+    EXPECT_FALSE(pool->objQueue.front()->activeSelf());
 }
 
 TEST(TowerFiring, AMortarTurnsOnlyAboutTheVerticalTowardItsTarget) {
