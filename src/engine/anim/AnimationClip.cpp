@@ -1,7 +1,8 @@
 #include "engine/anim/AnimationClip.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
+#include <cstdint>
 #include <exception>
 #include <map>
 
@@ -178,6 +179,14 @@ void ClipBinding::Bind(const AnimationClip& clip, Transform& root) {
     }
 }
 
+namespace {
+bool SameBits(const Vec3& a, const Vec3& b) {
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+}
+}  // namespace
+
 void ClipBinding::Apply(float time, float weight) const {
     if (!clip_) return;
     for (size_t i = 0; i < targets_.size(); ++i) {
@@ -212,7 +221,7 @@ void ClipBinding::Apply(float time, float weight) const {
         } else if (c.property == P::LocalScale) {
             t->SetLocalScale(v);
         } else {
-            if (!target.turned || std::memcmp(&v, &target.euler, sizeof v) != 0) {
+            if (!target.turned || !SameBits(v, target.euler)) {
                 target.euler = v;
                 target.rotation = QuatFromEuler(v);
                 target.turned = true;

@@ -30,6 +30,12 @@ uint64_t g_layerLog[kLayerLog] = {};
 
 uint64_t SceneObject::layerChanges() { return g_layerChanges; }
 
+namespace {
+uint64_t g_structureChanges = 0;
+}
+uint64_t SceneObject::structureChanges() { return g_structureChanges; }
+void SceneObject::NoteStructureChange() { ++g_structureChanges; }
+
 bool SceneObject::LayerChangesOnlyOnObjectsFrom(uint64_t since, uint64_t creation) {
     if (since > g_layerChanges || g_layerChanges - since > kLayerLog) return false;
     for (uint64_t i = since; i < g_layerChanges; ++i)
@@ -60,6 +66,7 @@ Component* SceneObject::AddComponent(const TypeInfo& type) {
     auto c = type.create();
     Component* raw = c.get();
     raw->AttachTo(this, &type);
+    NoteStructureChange();
     components_.push_back(std::move(c));
     if (activeInHierarchy_ && !destroyed_) MainLoop::Current().OnComponentLive(*raw);
     return raw;
@@ -129,6 +136,7 @@ void SceneObject::DestroyComponent(Component* c) {
     if (c->isActiveAndEnabled()) loop.OnComponentDead(*c);
     loop.scheduler().StopAllOf(*c);
     c->runtime().destroyed = true;
+    NoteStructureChange();
     c->ReleaseHandle();
 }
 

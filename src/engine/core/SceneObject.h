@@ -55,6 +55,10 @@ public:
     /// Whether the layer changes after the first `since` were all made to objects whose creation number
     /// is `creation` or more (false when the oldest of them are no longer remembered).
     static bool LayerChangesOnlyOnObjectsFrom(uint64_t since, uint64_t creation);
+    /// Counts the changes of any object's parent and the components added or destroyed anywhere: what
+    /// was found among an object's ancestors holds while this stays the same.
+    static uint64_t structureChanges();
+    static void NoteStructureChange();
     /// How many objects its loop had made before this one: later objects have higher numbers.
     uint64_t creationNumber() const { return creationNumber_; }
 
@@ -155,6 +159,8 @@ T* SceneObject::GetComponentInParent() const {
         if (T* c = t->gameObject().GetComponent<T>()) return c;
     return nullptr;
 }
+
+inline Transform& Component::transform() const { return owner_->transform(); }
 
 template <typename T>
 T* Component::GetComponent() const {

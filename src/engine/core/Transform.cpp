@@ -21,17 +21,29 @@ void Transform::MarkDirty() {
     MarkWorldStale();
 }
 
+void Transform::MarkMoved() {
+    changeStamp_ = ++g_stampCounter;
+    MarkPlacementStale();
+}
+
 void Transform::MarkWorldStale() {
     dirty_ = inverseDirty_ = rotationDirty_ = true;
     // Reading a child's world values reads its parent's first, so a child with every cache stale has
     // a whole subtree already stale: an animated skeleton is then marked once per frame, not per bone.
     for (Transform* c : children_)
-        if (!(c->dirty_ && c->inverseDirty_ && c->rotationDirty_)) c->MarkWorldStale();
+        if (!(c->dirty_ && c->rotationDirty_)) c->MarkWorldStale();
+}
+
+void Transform::MarkPlacementStale() {
+    // World rotations do not depend on positions or scales, so they stay.
+    dirty_ = inverseDirty_ = true;
+    for (Transform* c : children_)
+        if (!c->dirty_) c->MarkPlacementStale();
 }
 
 void Transform::SetLocalPosition(const Vec3& p) {
     localPosition_ = p;
-    MarkDirty();
+    MarkMoved();
 }
 void Transform::SetLocalRotation(const Quat& q) {
     localRotation_ = glm::normalize(q);
@@ -39,7 +51,7 @@ void Transform::SetLocalRotation(const Quat& q) {
 }
 void Transform::SetLocalScale(const Vec3& s) {
     localScale_ = s;
-    MarkDirty();
+    MarkMoved();
 }
 
 const Mat4& Transform::localToWorldMatrix() const {
@@ -103,6 +115,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
     const bool wasActive = gameObject().activeInHierarchy();
     DetachFromParent();
     parent_ = newParent;
+    SceneObject::NoteStructureChange();
     if (parent_) parent_->children_.push_back(this);
     if (keepWorld) {
         localPosition_ = parent_ ? parent_->InverseTransformPoint(wp) : wp;
@@ -119,6 +132,7 @@ void Transform::DetachFromParent() {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     parent_ = nullptr;
+    SceneObject::NoteStructureChange();
 }
 
 Transform* Transform::GetChild(int index) const {

@@ -81,7 +81,10 @@ public:
 
 private:
     void MarkDirty();
+    /// MarkDirty for a change of position or scale only.
+    void MarkMoved();
     void MarkWorldStale();
+    void MarkPlacementStale();
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};

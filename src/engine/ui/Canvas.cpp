@@ -29,6 +29,16 @@ float Canvas::scaleFactor() const {
     return ScaleFor(screen, referenceResolution, matchWidthOrHeight);
 }
 
+bool Canvas::IsRoot() const {
+    const uint64_t now = SceneObject::structureChanges();
+    if (rootKnownAt_ != now) {
+        const Transform* p = transform().parent();
+        root_ = !p || !p->gameObject().GetComponentInParent<Canvas>();
+        rootKnownAt_ = now;
+    }
+    return root_;
+}
+
 void Canvas::OnEnable() { MainLoop::Current().GetSystem<UiSystem>().Add(this); }
 
 void Canvas::OnDisable() {

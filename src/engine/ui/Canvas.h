@@ -21,9 +21,16 @@ public:
     static float ScaleFor(Vec2 screen, Vec2 reference, float match);
     float scaleFactor() const;
     bool isScreenSpace() const { return renderMode == RenderMode::ScreenSpace; }
+    /// No canvas above it: laid out and drawn on its own.
+    bool IsRoot() const;
 
     void OnEnable() override;
     void OnDisable() override;
+
+private:
+    // Every frame asks each canvas; the answer stays until a parent or a component changes somewhere.
+    mutable uint64_t rootKnownAt_ = ~uint64_t{0};
+    mutable bool root_ = false;
 };
 
 }  // namespace engine

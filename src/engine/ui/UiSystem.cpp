@@ -24,11 +24,6 @@ namespace {
 
 constexpr int kMouse = -1;  // pointer id of the mouse; fingers use their own ids
 
-bool IsRootCanvas(const Canvas& c) {
-    const Transform* p = c.transform().parent();
-    return !p || !p->gameObject().GetComponentInParent<Canvas>();
-}
-
 Canvas* RootCanvasOf(const Component& c) {
     Canvas* root = nullptr;
     for (const Transform* t = &c.transform(); t; t = t->parent())
@@ -87,7 +82,7 @@ void UiSystem::Layout() {
     std::vector<Canvas*>& canvases = layoutScratch_;
     canvases.assign(canvases_.begin(), canvases_.end());
     for (Canvas* c : canvases) {
-        if (!c->isActiveAndEnabled() || !IsRootCanvas(*c)) continue;
+        if (!c->isActiveAndEnabled() || !c->IsRoot()) continue;
         SceneObject& o = c->gameObject();
         RectTransform* rt = o.GetComponent<RectTransform>();
         if (!rt) rt = o.AddComponent<RectTransform>();
@@ -216,7 +211,7 @@ void UiSystem::Build() {
     world.clear();
     screen.clear();
     for (Canvas* c : canvases_) {
-        if (!c->isActiveAndEnabled() || !IsRootCanvas(*c)) continue;
+        if (!c->isActiveAndEnabled() || !c->IsRoot()) continue;
         if (c->isScreenSpace()) {
             screen.push_back({c, 0});
         } else if (camera) {
@@ -245,7 +240,7 @@ Graphic* UiSystem::Raycast(Vec2 point) {
     screen.swap(raycastScratch_);
     screen.clear();
     for (Canvas* c : canvases_)
-        if (c->isActiveAndEnabled() && c->isScreenSpace() && IsRootCanvas(*c)) screen.push_back(c);
+        if (c->isActiveAndEnabled() && c->isScreenSpace() && c->IsRoot()) screen.push_back(c);
     InsertionSort(screen, [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     WalkState state;
     state.mode = WalkState::Mode::Raycast;

@@ -138,6 +138,38 @@ TEST_F(UiCanvasTest, ScreenCanvasCoversTheScreenUnderAMovedAndScaledParent) {
     EXPECT_NEAR(corners[1].y, 1334 - 40, 1e-3);
 }
 
+TEST_F(UiCanvasTest, ACanvasIsLaidOutOnItsOwnExactlyWhileNoCanvasIsAboveIt) {
+    // A root screen canvas is held at the screen centre; one inside another canvas is not.
+    SceneObject* holder = world.Create("holder");
+    holder->transform().SetPosition({5, 6, 7});
+    SceneObject* inner = world.Create("inner", &holder->transform());
+    inner->AddComponent<Canvas>();
+    const Vec3 centre(375, 667, 0);
+    world.Frame();
+    EXPECT_EQ(inner->transform().position(), centre);
+
+    // Each step changes one thing only (the canvases bring their rectangles along).
+    holder->AddComponent<RectTransform>();
+    auto* outer = holder->AddComponent<Canvas>();
+    outer->renderMode = RenderMode::WorldSpace;
+    inner->transform().SetPosition({1, 2, 3});
+    world.Frame();
+    EXPECT_NE(inner->transform().position(), centre);
+
+    holder->DestroyComponent(outer);
+    world.Frame();
+    EXPECT_EQ(inner->transform().position(), centre);
+
+    SceneObject* frame = world.Create("frame");
+    frame->AddComponent<RectTransform>();
+    frame->AddComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
+    world.Frame();
+    holder->transform().SetParent(&frame->transform(), true);
+    inner->transform().SetPosition({1, 2, 3});
+    world.Frame();
+    EXPECT_NE(inner->transform().position(), centre);
+}
+
 TEST_F(UiCanvasTest, CanvasMatchingHeightOrBothBlendsLogarithmically) {
     EXPECT_FLOAT_EQ(Canvas::ScaleFor({1500, 1334}, {750, 1334}, 0), 2.0f);
     EXPECT_FLOAT_EQ(Canvas::ScaleFor({1500, 1334}, {750, 1334}, 1), 1.0f);
