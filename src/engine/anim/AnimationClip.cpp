@@ -1,8 +1,8 @@
 #include "engine/anim/AnimationClip.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <map>
 
@@ -180,10 +180,14 @@ void ClipBinding::Bind(const AnimationClip& clip, Transform& root) {
 }
 
 namespace {
+// Copies of fixed size compile to plain loads (the browser build's library has no std::bit_cast).
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
 bool SameBits(const Vec3& a, const Vec3& b) {
-    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
-           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
-           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+    return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y) && Bits(a.z) == Bits(b.z);
 }
 }  // namespace
 
