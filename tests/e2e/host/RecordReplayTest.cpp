@@ -105,25 +105,24 @@ protected:
     /// the game wrote, not by the clock: a loaded machine runs a window at a few frames a second.
     void PlayWithTheMouse(pid_t pid, const std::string& rec, const std::string& state) {
         // A second of game time in, the window is the one SDL keeps and the start control is up. The
-        // window moves to the corner, away from the centre where other tests' windows open, and the
-        // pointer then goes by screen position: xdotool's window look-ups fail when other windows
-        // come and go meanwhile.
+        // pointer goes by screen position with the window in the corner, away from the centre where
+        // other tests' windows open: xdotool's window look-ups fail when other windows come and go.
+        // The window does not always stay where it was put (on a loaded machine it was seen back in
+        // the centre), so it is put there, raised and checked again before every gesture.
         WaitFor(rec, "\"t\":[1-9]");
-        Sh("for i in $(seq 1 40); do W=$(xdotool search --onlyvisible --pid " + std::to_string(pid) +
-           " --name '^Timberhold$' 2>/dev/null | tail -1); [ -n \"$W\" ] && xdotool windowmove $W 0 0 2>/dev/null && "
-           "xdotool getwindowgeometry $W 2>/dev/null | grep -q 'Position: 0,0' && exit 0; sleep 0.25; done; exit 1");
-        // Windows of tests running alongside open on top of this one (there is no window manager):
-        // raise it before each gesture, and press start again until the game says it started.
-        const std::string raise = "W=$(xdotool search --onlyvisible --pid " + std::to_string(pid) +
-                                  " --name '^Timberhold$' 2>/dev/null | tail -1); [ -n \"$W\" ] && "
-                                  "xdotool windowraise $W 2>/dev/null; ";
-        // The window is 450 x 800; the start control sits low in the middle of the HUD.
-        Sh("sleep 0.3; for i in $(seq 1 10); do " + raise + "xdotool mousemove 225 682 click 1; "
+        const std::string place =
+            "ok=0; for n in $(seq 1 40); do W=$(xdotool search --onlyvisible --pid " + std::to_string(pid) +
+            " --name '^Timberhold$' 2>/dev/null | tail -1); [ -n \"$W\" ] && xdotool windowmove $W 0 0 2>/dev/null && "
+            "xdotool windowraise $W 2>/dev/null && xdotool getwindowgeometry $W 2>/dev/null | grep -q 'Position: 0,0' && "
+            "{ ok=1; break; }; sleep 0.25; done; [ $ok = 1 ] || { echo 'the window could not be placed'; exit 1; }; ";
+        // The window is 450 x 800; the start control sits low in the middle of the HUD. Press start
+        // again until the game says it started.
+        Sh("sleep 0.3; for i in $(seq 1 10); do " + place + "xdotool mousemove 225 682 click 1; "
            "for j in $(seq 1 40); do grep -q '\"phase\":1' " + state + " 2>/dev/null && exit 0; sleep 0.1; done; "
            "done; echo 'the start control never answered'; exit 1");
-        Sh(raise + "xdotool mousemove 225 400 mousedown 1; for i in 1 2 3 4 5 6 7 8 9 10; do "
+        Sh(place + "xdotool mousemove 225 400 mousedown 1; for i in 1 2 3 4 5 6 7 8 9 10; do "
            "xdotool mousemove 225 $((400 - i * 9)); sleep 0.03; done; sleep 1.6; xdotool mouseup 1");
-        Sh("sleep 2; " + raise + "xdotool mousemove 225 400 mousedown 1; for i in 1 2 3 4 5 6 7 8 9 10; do "
+        Sh("sleep 2; " + place + "xdotool mousemove 225 400 mousedown 1; for i in 1 2 3 4 5 6 7 8 9 10; do "
            "xdotool mousemove 225 $((400 + i * 9)); sleep 0.03; done; sleep 1.2; xdotool mouseup 1");
         WaitFor(rec, "\"touch\":\"ended\",\"finger\":1000");
     }
