@@ -27,6 +27,7 @@
 #include "app/Bot.h"
 #include "app/ButtonFinder.h"
 #include "app/InputScript.h"
+#include "engine/core/Context.h"
 #include "engine/core/MainLoop.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -282,6 +283,7 @@ struct HordeResult : Run {
 
 HordeResult PlayHorde() {
     using namespace engine;
+    Context::Get().Reset();
     HordeResult out;
     bool whole = false;
     out.ok = InPlayScene("horde_", 0, out.error, [&](MainLoop& loop) {
@@ -381,6 +383,9 @@ struct BotResult : Run {
 
 BotResult PlayLevel5WithBot() {
     using namespace engine;
+    // What a game leaves in the pools, stores and caches changes the next game, and the figure is
+    // only a speed if every run plays the same one.
+    Context::Get().Reset();
     BotResult out;
     out.ok = InPlayScene("bot_", 5, out.error, [&](MainLoop& loop) {
         app::Bot bot(app::BotMode::Full, Vec2(static_cast<float>(Screen::width), static_cast<float>(Screen::height)),
