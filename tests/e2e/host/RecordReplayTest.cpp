@@ -122,8 +122,14 @@ protected:
            "done; echo 'the start control never answered'; exit 1");
         Sh(place + "xdotool mousemove 225 400 mousedown 1; for i in 1 2 3 4 5 6 7 8 9 10; do "
            "xdotool mousemove 225 $((400 - i * 9)); sleep 0.03; done; sleep 1.6; xdotool mouseup 1");
-        Sh("sleep 2; " + place + "xdotool mousemove 225 400 mousedown 1; for i in 1 2 3 4 5 6 7 8 9 10; do "
-           "xdotool mousemove 225 $((400 + i * 9)); sleep 0.03; done; sleep 1.2; xdotool mouseup 1");
+        // Walk back until the game shows it came back a good way: on a loaded display a press can be
+        // lost or land while the character stands where the press reads as a tap on the HUD.
+        const std::string back = "awk -F'\"z\":' 'NF > 1 { z = $2 + 0; if (!n++ || z > m) m = z } END "
+                                 "{ exit !(n && z < m - 1.5) }' " + state;
+        Sh("sleep 2; for i in 1 2 3; do " + place + "xdotool mousemove 225 400 mousedown 1; for k in 1 2 3 4 5 6 7 8 9 10; do "
+           "xdotool mousemove 225 $((400 + k * 9)); sleep 0.03; done; sleep 1.2; xdotool mouseup 1; "
+           "for j in $(seq 1 30); do " + back + " && exit 0; sleep 0.1; done; done; "
+           "echo 'the character never walked back'; exit 1");
         WaitFor(rec, "\"touch\":\"ended\",\"finger\":1000");
     }
 
