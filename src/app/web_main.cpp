@@ -67,7 +67,9 @@ void End(int code) {
 void Frame() {
     auto* page = static_cast<engine::WebPlatform*>(g_run->platform());
     if (page->contextLost()) {
+        // Stored before the page offers the reload, so a player who takes it at once loses nothing.
         (void)engine::StoredSettings::Get().Save();
+        EM_ASM({ if (typeof Module.onContextLost === 'function') Module.onContextLost(); });
         End(g_run->Finish());
         return;
     }

@@ -55,12 +55,9 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) 
 }
 
 EM_BOOL OnContextLost(int, const void*, void* user) {
+    // The host stores what the game holds at its next frame, then tells the page to offer a reload.
     self(user)->SetContextLost(true);
     Log::Warning("web: the WebGL context was lost");
-    // The page shows its reload offer; what was stored stays stored.
-    EM_ASM({
-        if (typeof Module.onContextLost === 'function') Module.onContextLost();
-    });
     return EM_TRUE;
 }
 
