@@ -32,21 +32,13 @@ void LeastPushOut(const btVector3& a, const btVector3& b, const btVector3& h, bt
     }
 }
 
-class CapsuleBoxContact final : public btCollisionAlgorithm {
+class CapsuleBoxContact final : public OwnContactAlgorithm {
 public:
-    explicit CapsuleBoxContact(const btCollisionAlgorithmConstructionInfo& ci)
-        : btCollisionAlgorithm(ci), manifold_(ci.m_manifold) {}
-    ~CapsuleBoxContact() override {
-        if (own_ && manifold_) m_dispatcher->releaseManifold(manifold_);
-    }
+    using OwnContactAlgorithm::OwnContactAlgorithm;
 
     void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo&,
                           btManifoldResult* out) override {
-        if (!manifold_) {
-            manifold_ = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
-            own_ = true;
-        }
-        out->setPersistentManifold(manifold_);
+        UseManifold(a, b, out);
         const bool boxFirst = a->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE;
         const btCollisionObjectWrapper* boxSide = boxFirst ? a : b;
         const btCollisionObjectWrapper* capsuleSide = boxFirst ? b : a;
@@ -86,17 +78,6 @@ public:
         }
         if (own_) out->refreshContactPoints();
     }
-    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
-                                   btManifoldResult*) override {
-        return 1;
-    }
-    void getAllContactManifolds(btManifoldArray& manifolds) override {
-        if (manifold_ && own_) manifolds.push_back(manifold_);
-    }
-
-private:
-    btPersistentManifold* manifold_ = nullptr;
-    bool own_ = false;
 };
 
 struct CapsuleBoxCreate final : btCollisionAlgorithmCreateFunc {

@@ -202,6 +202,38 @@ struct Access {
     static Vec3 StoredAngularVelocity(const Rigidbody& rb) { return rb.storedAngularVelocity_; }
 };
 
+/// A contact test of our own that keeps its manifold the way Bullet's own algorithms do: the one the
+/// pair brings, or one made at the first test and given back with the pair, so the other contacts are
+/// listed, and solved, in the very same order.
+class OwnContactAlgorithm : public btCollisionAlgorithm {
+public:
+    explicit OwnContactAlgorithm(const btCollisionAlgorithmConstructionInfo& ci)
+        : btCollisionAlgorithm(ci), manifold_(ci.m_manifold) {}
+    ~OwnContactAlgorithm() override {
+        if (own_ && manifold_) m_dispatcher->releaseManifold(manifold_);
+    }
+    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                   btManifoldResult*) override {
+        return 1;
+    }
+    void getAllContactManifolds(btManifoldArray& manifolds) override {
+        if (manifold_ && own_) manifolds.push_back(manifold_);
+    }
+
+protected:
+    /// Points `out` at this pair's manifold, made on the first test.
+    void UseManifold(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, btManifoldResult* out) {
+        if (!manifold_) {
+            manifold_ = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
+            own_ = true;
+        }
+        out->setPersistentManifold(manifold_);
+    }
+
+    btPersistentManifold* manifold_ = nullptr;
+    bool own_ = false;
+};
+
 /// The solid contact test of a capsule and a box (CapsuleBoxContact.cpp).
 std::unique_ptr<btCollisionAlgorithmCreateFunc> NewCapsuleBoxContacts();
 

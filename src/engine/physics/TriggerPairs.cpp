@@ -10,23 +10,14 @@ namespace engine {
 namespace {
 
 /// A trigger's contact is only ever asked "touching or not", so it needs no contact points worth solving
-/// and no penetration search: one point when the shapes overlap. It keeps its manifold the way Bullet's
-/// own algorithms do (made on the first test, given back with the pair), so the other contacts are
-/// listed, and solved, in the very same order.
-class TriggerTouch final : public btCollisionAlgorithm {
+/// and no penetration search: one point when the shapes overlap.
+class TriggerTouch final : public physics_detail::OwnContactAlgorithm {
 public:
-    explicit TriggerTouch(const btCollisionAlgorithmConstructionInfo& ci)
-        : btCollisionAlgorithm(ci), manifold_(ci.m_manifold) {}
-    ~TriggerTouch() override {
-        if (own_ && manifold_) m_dispatcher->releaseManifold(manifold_);
-    }
+    using physics_detail::OwnContactAlgorithm::OwnContactAlgorithm;
+
     void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo&,
                           btManifoldResult* out) override {
-        if (!manifold_) {
-            manifold_ = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
-            own_ = true;
-        }
-        out->setPersistentManifold(manifold_);
+        UseManifold(a, b, out);
         const btCollisionShape* sa = a->getCollisionShape();
         const btCollisionShape* sb = b->getCollisionShape();
         if (sa->getShapeType() == BOX_SHAPE_PROXYTYPE && sb->getShapeType() == BOX_SHAPE_PROXYTYPE) {
@@ -59,17 +50,6 @@ public:
         const btVector3 normal = apart.length2() > SIMD_EPSILON ? apart.normalized() : btVector3(0, 1, 0);
         out->addContactPoint(normal, onY + normal * y.margin, gap);
     }
-    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
-                                   btManifoldResult*) override {
-        return 1;
-    }
-    void getAllContactManifolds(btManifoldArray& manifolds) override {
-        if (manifold_ && own_) manifolds.push_back(manifold_);
-    }
-
-private:
-    btPersistentManifold* manifold_ = nullptr;
-    bool own_ = false;
 };
 
 struct TriggerAwareCreate final : btCollisionAlgorithmCreateFunc {
