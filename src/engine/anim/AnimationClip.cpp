@@ -228,15 +228,18 @@ void ClipBinding::Apply(float time, float weight) const {
             if (c.axis < 0) v = s;
             else v[c.axis] = s.x;
             if (weight < 1.0f) v = current * (1.0f - weight) + v * weight;
+            // A pose held still leaves the transform, and what follows it, as it is.
+            if (SameBits(v, current)) continue;
             if (c.property == P::LocalPosition) t->SetLocalPosition(v);
             else t->SetLocalScale(v);
             continue;
         }
         const Turn& turn = turns_[static_cast<size_t>(target.turn)];
         if (target.firstOfTurn) {
+            turn.held = turn.known && SameBits(t->localRotation(), turn.written);
             // The angles written last are exact where reading them back from the rotation rounds, and
             // they do not flip to another triple of angles past 90 degrees of pitch.
-            if (turn.known && SameBits(t->localRotation(), turn.written)) turn.pending = turn.euler;
+            if (turn.held) turn.pending = turn.euler;
             else if (weight < 1.0f) turn.pending = t->localEulerAngles();
             else if (turn.needsCurrent) turn.pending = EulerFromQuatSkipping(t->localRotation(), turn.skip);
         }
@@ -248,7 +251,9 @@ void ClipBinding::Apply(float time, float weight) const {
             for (int k = 0; k < 3; ++k) v[k] = current[k] + DeltaAngle(current[k], v[k]) * weight;
         turn.pending = v;
         if (!target.lastOfTurn) continue;
-        if (!turn.known || !SameBits(v, turn.euler)) {
+        if (turn.known && SameBits(v, turn.euler)) {
+            if (turn.held) continue;
+        } else {
             turn.euler = v;
             turn.rotation = QuatFromEuler(v);
             turn.known = true;

@@ -135,6 +135,7 @@ private:
         mutable Quat rotation{1, 0, 0, 0};  ///< QuatFromEuler(euler)
         mutable Quat written{1, 0, 0, 0};   ///< the transform's rotation right after that write
         mutable bool known = false;
+        mutable bool held = false;  ///< this frame found the transform still turned as written
         mutable Vec3 pending{0};
     };
     const AnimationClip* clip_ = nullptr;
