@@ -121,18 +121,22 @@ void UiSystem::Walk(SceneObject& o, WalkState& s, float alpha, bool blocks, bool
         blocks = blocks && g->blocksRaycasts;
         interactable = interactable && g->interactable;
     }
+    const bool raycast = s.mode == WalkState::Mode::Raycast;
+    // Below a group that lets the pointer through, or one faded out (0 or NaN times any alpha stays so),
+    // nothing catches it.
+    if (raycast && (!blocks || alpha == 0 || std::isnan(alpha))) return;
     Graphic* graphic = o.GetComponent<Graphic>();
     if (graphic && graphic->enabled()) {
-        const Mat4& m = o.transform().localToWorldMatrix();
-        UiRect rect = graphic->LocalRect();
-        if (s.mode == WalkState::Mode::Raycast) {
+        if (raycast) {
             Vec2 local;
             // Later graphics draw on top, so the last hit of the walk wins.
             if (graphic->raycastTarget && blocks && alpha > 0 &&
                 RectTransformUtility::ScreenPointToLocalPoint(o.transform(), s.point, nullptr, local) &&
-                rect.Contains(local))
+                graphic->LocalRect().Contains(local))
                 s.hit = graphic;
         } else if (alpha > 0) {
+            const Mat4& m = o.transform().localToWorldMatrix();
+            const UiRect rect = graphic->LocalRect();
             UiBuildContext ctx{*this};
             Vec3 centre = Vec3(m * Vec4(rect.center(), 0, 1));
             Vec3 across = Vec3(m * Vec4(rect.center() + Vec2(1, 0), 0, 1));
