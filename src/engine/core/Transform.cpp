@@ -78,7 +78,11 @@ const Mat4& Transform::worldToLocalMatrix() const {
     return worldInverse_;
 }
 
-Vec3 Transform::position() const { return Vec3(localToWorldMatrix()[3]); }
+Vec3 Transform::position() const {
+    // A root's matrix holds its local position as it is, so reading it needs no matrix.
+    if (!parent_) return localPosition_;
+    return Vec3(localToWorldMatrix()[3]);
+}
 
 void Transform::SetPosition(const Vec3& p) {
     SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
