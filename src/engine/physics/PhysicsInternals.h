@@ -293,7 +293,9 @@ struct PhysicsWorld::Impl {
         Ref<Collider> a, b;
     };
     std::vector<uint64_t> previous;  // keys of the pairs in contact after the last step, sorted
-    std::vector<Pair> current;
+    std::vector<Pair> current;       // this step's pairs, sorted, each once
+    std::vector<Pair> collected;     // this step's pairs as the manifolds list them
+    std::vector<uint64_t> collectedKeys;  // the keys of the last sorted `collected`, in that order
     std::vector<Event> events;
     std::vector<Ref<Component>> receivers;
     // Kept between calls so queries and body changes of pooled objects do not allocate.

@@ -86,7 +86,7 @@ void PhysicsWorld::Impl::InstallTriggerContacts() {
 }
 
 void PhysicsWorld::Impl::CollectPairs() {
-    current.clear();
+    collected.clear();
     const int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -104,13 +104,21 @@ void PhysicsWorld::Impl::CollectPairs() {
             if (!LayersCollide(a->layer, b->layer)) continue;
             // The trigger goes first; between two triggers the older one.
             if (!a->trigger || (b->trigger && b->id < a->id)) std::swap(a, b);
-            current.push_back({PairKey(a->id, b->id), a, b});
+            collected.push_back({PairKey(a->id, b->id), a, b});
         }
         // Bullet keeps a point as long as it does not separate along its own normal, so a shape that
         // passed through a trigger would still be "inside" at the far side. Trigger pairs start
         // every step with a clean slate instead.
         m->clearManifold();
     }
+    // Most steps list the very same contacts in the same order as the step before; ids are never
+    // reused, so the same keys name the same colliders and the sorted set is the one already kept.
+    bool same = collected.size() == collectedKeys.size();
+    for (size_t i = 0; same && i < collected.size(); ++i) same = collected[i].key == collectedKeys[i];
+    if (same) return;
+    collectedKeys.clear();
+    for (const Pair& p : collected) collectedKeys.push_back(p.key);
+    current = collected;
     std::sort(current.begin(), current.end());
     current.erase(std::unique(current.begin(), current.end(),
                               [](const Pair& x, const Pair& y) { return x.key == y.key; }),
