@@ -167,16 +167,26 @@ bool PhysicsWorld::Impl::Valid(const Event& e) {
     return true;
 }
 
-bool PhysicsWorld::Impl::Deliver(const Event& e, SceneObject* target, bool otherIsB) {
+bool PhysicsWorld::Impl::Deliver(const Event& e, SceneObject* target, int side) {
     if (!target || !Valid(e)) return false;
-    receivers.clear();
-    for (const auto& c : target->components())
-        if (!c->runtime().destroyed && TypeHearsTriggers(c->Type())) receivers.emplace_back(c.get());
-    for (size_t k = 0; k < receivers.size(); ++k) {
+    // The listeners stay as listed until a component comes or goes somewhere, which most steps see
+    // nowhere: a pair that stays in contact is told without walking its objects' components again.
+    ColliderState::Receivers& heard = Access::State(side < 2 ? *e.a : *e.b)->heard[side & 1];
+    const uint64_t structure = SceneObject::structureChanges();
+    if (heard.structure != structure || heard.of.Get() != target) {
+        heard.of = target;
+        heard.structure = structure;
+        heard.list.clear();
+        for (const auto& c : target->components())
+            if (!c->runtime().destroyed && TypeHearsTriggers(c->KnownType())) heard.list.emplace_back(c.get());
+    }
+    for (size_t k = 0;; ++k) {
+        // A broken pair may have taken the list with its collider: check before reading it.
         if (!Valid(e)) return false;
-        Component* c = receivers[k].Get();
+        if (k >= heard.list.size()) break;
+        Component* c = heard.list[k].Get();
         if (!c) continue;
-        Collider& other = otherIsB ? *e.b.Get() : *e.a.Get();
+        Collider& other = side < 2 ? *e.b.Get() : *e.a.Get();
         ++hookCalls;
         switch (e.type) {
             case TriggerEvent::Enter: c->OnTriggerEnter(other); break;
@@ -205,7 +215,7 @@ void PhysicsWorld::Impl::Dispatch() {
         Ref<SceneObject> targets[4] = {&e.a->gameObject(), BodyOwner(*e.a), &e.b->gameObject(), BodyOwner(*e.b)};
         for (int t = 0; t < 4; ++t) {
             if (!targets[t]) continue;
-            if (!Deliver(e, targets[t].Get(), t < 2)) break;
+            if (!Deliver(e, targets[t].Get(), t)) break;
         }
     }
     events.clear();
