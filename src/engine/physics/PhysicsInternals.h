@@ -306,8 +306,9 @@ struct PhysicsWorld::Impl {
     std::vector<uint64_t> collectedKeys;  // the keys of the last sorted `collected`, in that order
     std::vector<Event> events;
     // Kept between calls so queries and body changes of pooled objects do not allocate.
-    std::vector<ColliderState*> overlapFound;
+    std::vector<std::pair<uint32_t, ColliderState*>> overlapFound;  // id and state
     std::vector<btBroadphaseProxy*> overlapProxies;
+    std::vector<const btDbvtNode*> gatherStack;
     RayFan fan;
     std::vector<Collider*> collidersBelow;
 
@@ -365,6 +366,7 @@ struct PhysicsWorld::Impl {
     // ---- queries (Queries.cpp) ----
     /// Before a query: a sync only when some transform, shape or registration changed since the last.
     void SyncForQuery();
+    void GatherInBox(const btVector3& lo, const btVector3& hi, uint32_t mask, std::vector<btBroadphaseProxy*>& out);
 };
 
 }  // namespace engine
