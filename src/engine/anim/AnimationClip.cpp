@@ -172,10 +172,29 @@ Result<std::shared_ptr<const AnimationClip>> AnimationClip::Load(std::string_vie
 void ClipBinding::Bind(const AnimationClip& clip, Transform& root) {
     clip_ = &clip;
     targets_.clear();
+    turns_.clear();
     targets_.reserve(clip.curves.size());
     for (const AnimationCurve& c : clip.curves) {
         Transform* t = c.path.empty() ? &root : root.Find(c.path);
-        targets_.push_back({Ref<Transform>(t)});
+        Target target{Ref<Transform>(t)};
+        if (t && c.property == AnimationCurve::Property::LocalEulerAngles) {
+            int turn = -1;
+            for (size_t k = 0; k < targets_.size() && turn < 0; ++k)
+                if (targets_[k].turn >= 0 && targets_[k].transform.Get() == t) turn = targets_[k].turn;
+            if (turn < 0) {
+                turn = static_cast<int>(turns_.size());
+                turns_.push_back({.skip = c.axis});
+                target.firstOfTurn = true;
+            } else {
+                turns_[static_cast<size_t>(turn)].skip = -1;
+                for (Target& earlier : targets_)
+                    if (earlier.turn == turn) earlier.lastOfTurn = false;
+            }
+            if (c.axis >= 0) turns_[static_cast<size_t>(turn)].needsCurrent = true;
+            target.turn = turn;
+            target.lastOfTurn = true;
+        }
+        targets_.push_back(target);
     }
 }
 
@@ -189,49 +208,58 @@ uint32_t Bits(float f) {
 bool SameBits(const Vec3& a, const Vec3& b) {
     return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y) && Bits(a.z) == Bits(b.z);
 }
+bool SameBits(const Quat& a, const Quat& b) {
+    return Bits(a.w) == Bits(b.w) && Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y) && Bits(a.z) == Bits(b.z);
+}
 }  // namespace
 
 void ClipBinding::Apply(float time, float weight) const {
     if (!clip_) return;
+    using P = AnimationCurve::Property;
     for (size_t i = 0; i < targets_.size(); ++i) {
         const Target& target = targets_[i];
         Transform* t = target.transform.Get();
         if (!t) continue;
         const AnimationCurve& c = clip_->curves[i];
         const Vec3 s = c.Sample(time);
-        using P = AnimationCurve::Property;
-        // The current value only matters for a single axis or a cross-fade (Euler angles are dear to
-        // read: a single axis reads only the other two).
-        const bool needCurrent = c.axis >= 0 || weight < 1.0f;
-        Vec3 v = !needCurrent                     ? s
-                 : c.property == P::LocalPosition ? t->localPosition()
-                 : c.property == P::LocalScale    ? t->localScale()
-                 : weight < 1.0f                  ? t->localEulerAngles()
-                                                  : EulerFromQuatSkipping(t->localRotation(), c.axis);
-        const Vec3 current = v;
-        if (c.axis < 0)
-            v = s;
-        else
-            v[c.axis] = s.x;
-        if (weight < 1.0f) {
-            if (c.property == P::LocalEulerAngles) {
-                for (int k = 0; k < 3; ++k) v[k] = current[k] + DeltaAngle(current[k], v[k]) * weight;
-            } else {
-                v = current * (1.0f - weight) + v * weight;
-            }
+        if (c.property != P::LocalEulerAngles) {
+            const Vec3 current = c.property == P::LocalPosition ? t->localPosition() : t->localScale();
+            Vec3 v = current;
+            if (c.axis < 0) v = s;
+            else v[c.axis] = s.x;
+            if (weight < 1.0f) v = current * (1.0f - weight) + v * weight;
+            // A pose held still leaves the transform, and what follows it, as it is.
+            if (SameBits(v, current)) continue;
+            if (c.property == P::LocalPosition) t->SetLocalPosition(v);
+            else t->SetLocalScale(v);
+            continue;
         }
-        if (c.property == P::LocalPosition) {
-            t->SetLocalPosition(v);
-        } else if (c.property == P::LocalScale) {
-            t->SetLocalScale(v);
+        const Turn& turn = turns_[static_cast<size_t>(target.turn)];
+        if (target.firstOfTurn) {
+            turn.held = turn.known && SameBits(t->localRotation(), turn.written);
+            // The angles written last are exact where reading them back from the rotation rounds, and
+            // they do not flip to another triple of angles past 90 degrees of pitch.
+            if (turn.held) turn.pending = turn.euler;
+            else if (weight < 1.0f) turn.pending = t->localEulerAngles();
+            else if (turn.needsCurrent) turn.pending = EulerFromQuatSkipping(t->localRotation(), turn.skip);
+        }
+        const Vec3 current = turn.pending;
+        Vec3 v = current;
+        if (c.axis < 0) v = s;
+        else v[c.axis] = s.x;
+        if (weight < 1.0f)
+            for (int k = 0; k < 3; ++k) v[k] = current[k] + DeltaAngle(current[k], v[k]) * weight;
+        turn.pending = v;
+        if (!target.lastOfTurn) continue;
+        if (turn.known && SameBits(v, turn.euler)) {
+            if (turn.held) continue;
         } else {
-            if (!target.turned || !SameBits(v, target.euler)) {
-                target.euler = v;
-                target.rotation = QuatFromEuler(v);
-                target.turned = true;
-            }
-            t->SetLocalRotation(target.rotation);
+            turn.euler = v;
+            turn.rotation = QuatFromEuler(v);
+            turn.known = true;
         }
+        t->SetLocalRotation(turn.rotation);
+        turn.written = t->localRotation();
     }
 }
 

@@ -103,26 +103,44 @@ class ClipBinding {
 public:
     void Bind(const AnimationClip& clip, Transform& root);
     /// Room for clips of up to `curves` curves, so binding one later allocates nothing.
-    void Reserve(size_t curves) { targets_.reserve(curves); }
+    void Reserve(size_t curves) {
+        targets_.reserve(curves);
+        turns_.reserve(curves);
+    }
     /// Bound to nothing, keeping the storage.
     void Clear() {
         clip_ = nullptr;
         targets_.clear();
+        turns_.clear();
     }
     bool boundTo(const AnimationClip* clip) const { return clip_ == clip; }
     /// Writes the curves at `time`; with weight < 1 blends from the values the transforms have now.
+    /// A single-axis rotation curve changes that one of the Euler angles this binding last wrote, as
+    /// long as nothing else turned the transform since; otherwise it starts from the rotation's angles.
     void Apply(float time, float weight = 1.0f) const;
 
 private:
     struct Target {
         Ref<Transform> transform;
-        // The last Euler angles turned into a rotation here: a curve holding still repeats them.
-        mutable Vec3 euler{0};
-        mutable Quat rotation{1, 0, 0, 0};
-        mutable bool turned = false;
+        int turn = -1;             ///< rotation curves: index into turns_
+        bool firstOfTurn = false;  ///< the rotation curve that reads the angles to start from
+        bool lastOfTurn = false;   ///< the rotation curve that writes the turn's angles
+    };
+    /// The rotation of one transform, shared by the clip's rotation curves on it, so one frame turns
+    /// the angles into a rotation once.
+    struct Turn {
+        bool needsCurrent = false;  ///< some curve animates a single axis
+        int skip = -1;              ///< the axis not read from the rotation: that of a lone single-axis curve
+        mutable Vec3 euler{0};   ///< the angles last written
+        mutable Quat rotation{1, 0, 0, 0};  ///< QuatFromEuler(euler)
+        mutable Quat written{1, 0, 0, 0};   ///< the transform's rotation right after that write
+        mutable bool known = false;
+        mutable bool held = false;  ///< this frame found the transform still turned as written
+        mutable Vec3 pending{0};
     };
     const AnimationClip* clip_ = nullptr;
     std::vector<Target> targets_;
+    std::vector<Turn> turns_;
 };
 
 /// Calls the event's method on every component of `object` that registers it; false when none does.

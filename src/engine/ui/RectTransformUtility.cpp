@@ -27,7 +27,7 @@ bool ScreenToPlane(const Transform& t, Vec2 screen, const Camera* camera, Vec2& 
     // Without a camera the screen point is a line through the canvas, not a ray from an eye.
     if (!anyDirection && d < 0) return false;
     Vec3 hit = origin + direction * d;
-    local = Vec2(glm::inverse(m) * Vec4(hit, 1.0f));
+    local = Vec2(t.worldToLocalMatrix() * Vec4(hit, 1.0f));
     return true;
 }
 

@@ -101,17 +101,52 @@ void UiSystem::Layout() {
         } else {
             rt->ClearDrivenSize();
         }
-        const RectTransform* parent = rt->parentRect();
-        LayoutTree(o, parent, parent ? parent->size() : Vec2(0, 0));
+        const CanvasNodes& nodes = NodesOf(*c);
+        const RectTransform* parent = layoutNodes_[nodes.first].rect;
+        LayoutNodes(nodes, parent, parent ? parent->size() : Vec2(0, 0));
     }
 }
 
-void UiSystem::LayoutTree(SceneObject& o, const RectTransform* parent, Vec2 parentSize) {
-    if (o.destroyed() || !o.activeInHierarchy()) return;
+const UiSystem::CanvasNodes& UiSystem::NodesOf(const Canvas& canvas) {
+    // Layout moves elements and never changes the tree, so the list holds for the whole pass.
+    if (layoutListedAt_ != SceneObject::structureChanges()) {
+        layoutListedAt_ = SceneObject::structureChanges();
+        layoutNodes_.clear();
+        layoutCanvases_.clear();
+    }
+    for (const CanvasNodes& n : layoutCanvases_)
+        if (n.canvas == &canvas) return n;
+    const uint32_t first = static_cast<uint32_t>(layoutNodes_.size());
+    // The first node stands for the canvas's parent: its rect is the one the canvas's anchors refer to.
+    layoutNodes_.push_back({nullptr, canvas.GetComponent<RectTransform>()->parentRect(), -1, 0});
+    ListNodes(canvas.gameObject(), -1);
+    layoutNodes_[first].end = static_cast<uint32_t>(layoutNodes_.size());
+    layoutCanvases_.push_back({&canvas, first, static_cast<uint32_t>(layoutNodes_.size())});
+    return layoutCanvases_.back();
+}
+
+void UiSystem::ListNodes(SceneObject& o, int parent) {
+    const size_t self = layoutNodes_.size();
+    layoutNodes_.push_back({&o, o.GetComponent<RectTransform>(), parent, 0});
+    for (Transform* child : o.transform().children()) ListNodes(child->gameObject(), static_cast<int>(self));
+    layoutNodes_[self].end = static_cast<uint32_t>(layoutNodes_.size());
+}
+
+void UiSystem::LayoutNodes(const CanvasNodes& nodes, const RectTransform* parent, Vec2 parentSize) {
+    if (layoutSizes_.size() < layoutNodes_.size()) layoutSizes_.resize(layoutNodes_.size());
     // Sizes are handed down rather than asked of each parent again, which would climb to the canvas.
-    RectTransform* rt = o.GetComponent<RectTransform>();
-    const Vec2 size = rt ? rt->SyncWithin(parent, parentSize) : Vec2(0, 0);
-    for (Transform* child : o.transform().children()) LayoutTree(child->gameObject(), rt, size);
+    for (uint32_t i = nodes.first + 1; i < nodes.end;) {
+        const LayoutNode& n = layoutNodes_[i];
+        if (n.object->destroyed() || !n.object->activeInHierarchy()) {
+            i = n.end;
+            continue;
+        }
+        const bool top = n.parent < 0;
+        const RectTransform* above = top ? parent : layoutNodes_[static_cast<size_t>(n.parent)].rect;
+        const Vec2 aboveSize = top ? parentSize : layoutSizes_[static_cast<size_t>(n.parent)];
+        layoutSizes_[i] = n.rect ? n.rect->SyncWithin(above, aboveSize) : Vec2(0, 0);
+        ++i;
+    }
 }
 
 void UiSystem::Walk(SceneObject& o, WalkState& s, float alpha, bool blocks, bool interactable) {
@@ -121,18 +156,22 @@ void UiSystem::Walk(SceneObject& o, WalkState& s, float alpha, bool blocks, bool
         blocks = blocks && g->blocksRaycasts;
         interactable = interactable && g->interactable;
     }
+    const bool raycast = s.mode == WalkState::Mode::Raycast;
+    // Below a group that lets the pointer through, or one faded out (0 or NaN times any alpha stays so),
+    // nothing catches it.
+    if (raycast && (!blocks || alpha == 0 || std::isnan(alpha))) return;
     Graphic* graphic = o.GetComponent<Graphic>();
     if (graphic && graphic->enabled()) {
-        const Mat4& m = o.transform().localToWorldMatrix();
-        UiRect rect = graphic->LocalRect();
-        if (s.mode == WalkState::Mode::Raycast) {
+        if (raycast) {
             Vec2 local;
             // Later graphics draw on top, so the last hit of the walk wins.
             if (graphic->raycastTarget && blocks && alpha > 0 &&
                 RectTransformUtility::ScreenPointToLocalPoint(o.transform(), s.point, nullptr, local) &&
-                rect.Contains(local))
+                graphic->LocalRect().Contains(local))
                 s.hit = graphic;
         } else if (alpha > 0) {
+            const Mat4& m = o.transform().localToWorldMatrix();
+            const UiRect rect = graphic->LocalRect();
             UiBuildContext ctx{*this};
             Vec3 centre = Vec3(m * Vec4(rect.center(), 0, 1));
             Vec3 across = Vec3(m * Vec4(rect.center() + Vec2(1, 0), 0, 1));

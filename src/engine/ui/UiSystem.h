@@ -64,7 +64,21 @@ private:
     };
     struct WalkState;
     void Walk(SceneObject& o, WalkState& s, float alpha, bool blocks, bool interactable);
-    void LayoutTree(SceneObject& o, const RectTransform* parent, Vec2 parentSize);
+    /// One element of a canvas's tree in walking order, as the tree stood when it was listed.
+    struct LayoutNode {
+        SceneObject* object;
+        RectTransform* rect;  ///< null for an element without one
+        int parent;           ///< index of the parent's node; -1 for the canvas itself
+        uint32_t end;         ///< index past the last node of this one's subtree
+    };
+    struct CanvasNodes {
+        const Canvas* canvas;
+        uint32_t first, end;
+    };
+    /// The canvas's nodes, listed again whenever a parent or a component changed anywhere.
+    const CanvasNodes& NodesOf(const Canvas& canvas);
+    void ListNodes(SceneObject& o, int parent);
+    void LayoutNodes(const CanvasNodes& nodes, const RectTransform* parent, Vec2 parentSize);
     void HandlePointers();
     void PointerDown(int id, Vec2 pos);
     void PointerUp(int id, Vec2 pos, bool cancelled);
@@ -78,6 +92,10 @@ private:
     UiMesh mesh_;
     std::vector<Canvas*> canvases_;
     std::vector<Canvas*> layoutScratch_;   ///< Layout's walk over the canvases
+    std::vector<LayoutNode> layoutNodes_;
+    std::vector<CanvasNodes> layoutCanvases_;
+    std::vector<Vec2> layoutSizes_;        ///< this pass's size of each node
+    uint64_t layoutListedAt_ = ~uint64_t{0};  ///< structure changes when the nodes were listed
     std::vector<Canvas*> raycastScratch_;  ///< Pointer tests' screen canvases, in drawing order
     struct DrawEntry {
         Canvas* canvas;

@@ -204,6 +204,30 @@ TEST_F(AnimFixture, OneAxisCurvesKeepTheOtherAnglesAndHeldPosesComeBackAfterOthe
     }
 }
 
+TEST_F(AnimFixture, OneAxisCurvesSwingPastAQuarterTurnAndShareABone) {
+    // Read back from the rotation, a pitch past 90 degrees comes out as another triple of angles; a
+    // curve that set its one angle in that triple would turn the arm back the other way.
+    SceneObject* root = world.Create("monkey");
+    SceneObject* arm = world.Create("arm", &root->transform());
+    SceneObject* tail = world.Create("tail", &root->transform());
+    auto* a = root->AddComponent<Animator>();
+    a->SetController(ParseController(R"({
+      "states": [{"name": "Throw", "clip": {"duration": 1, "curves": [
+        {"path": "arm", "property": "localEulerAngles.x", "keys": [[0, 0], [1, -160]]},
+        {"path": "tail", "property": "localEulerAngles.x", "keys": [[0, 10], [1, 10]]},
+        {"path": "tail", "property": "localEulerAngles.z", "keys": [[0, 0], [1, 50]]}]}}]
+    })"));
+    constexpr int kFrames = 40;
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        a->Advance(1.0f / kFrames);
+        const float f = static_cast<float>(frame) / kFrames;
+        EXPECT_LT(AngleBetween(arm->transform().localRotation(), QuatFromEuler({-160 * f, 0, 0})), 0.1f)
+            << "frame " << frame;
+        EXPECT_LT(AngleBetween(tail->transform().localRotation(), QuatFromEuler({10, 0, 50 * f})), 0.1f)
+            << "frame " << frame;
+    }
+}
+
 TEST_F(AnimFixture, RunsInTheFrameAndStartsOverWhenEnabledAgain) {
     Animator& a = MakeAnimator(kPlayer);
     a.SetBool("Walk", true);

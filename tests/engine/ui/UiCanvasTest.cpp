@@ -227,6 +227,36 @@ TEST_F(UiCanvasTest, NestedRectsFollowTheSizeOfTheRectTheyHangIn) {
     EXPECT_EQ(Screen2("dot"), Vec2(705, 472));
 }
 
+TEST_F(UiCanvasTest, LayoutFollowsTheTreeAsElementsMoveAppearAndGetRects) {
+    // A badge pinned to the top-right of whatever rect it hangs in, moved between a wide and a narrow
+    // panel; a hidden panel shown later; a plain object that gets its rect after the first layout.
+    Load(R"([
+      {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "RectTransform"}], "children": [
+        {"name": "wide", "components": [
+          {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "sizeDelta": [400, 100]}]},
+        {"name": "narrow", "components": [
+          {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "sizeDelta": [100, 100]}],
+         "children": [
+          {"name": "badge", "components": [
+            {"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1], "sizeDelta": [10, 10]}]}]},
+        {"name": "hidden", "active": false, "components": [
+          {"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1], "sizeDelta": [50, 50]}]},
+        {"name": "plain"}]}
+    ])");
+    world.Frame();
+    EXPECT_EQ(Screen2("badge"), Vec2(100, 100));
+    world.loop().Find("badge")->transform().SetParent(&world.loop().Find("wide")->transform(), false);
+    world.Frame();
+    EXPECT_EQ(Screen2("badge"), Vec2(400, 100));
+    world.loop().Find("Canvas")->transform().Find("hidden")->gameObject().SetActive(true);
+    world.Frame();
+    EXPECT_EQ(Screen2("hidden"), Vec2(750, 1334));
+    auto* plain = world.loop().Find("plain")->AddComponent<RectTransform>();
+    plain->anchorMin = plain->anchorMax = plain->pivot = {0, 0};
+    world.Frame();
+    EXPECT_EQ(Screen2("plain"), Vec2(0, 0));
+}
+
 TEST_F(UiCanvasTest, ScreenPointToLocalPointFollowsRotationAndScale) {
     Load(kHud);
     world.Frame();
