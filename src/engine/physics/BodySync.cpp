@@ -137,6 +137,12 @@ void PhysicsWorld::Impl::SyncBodySettings(BodyState& b) {
 
 void PhysicsWorld::Impl::SyncBodyPlacement(BodyState& b) {
     btRigidBody& body = *b.body;
+    // Only a kinematic body without solid colliders stays out of the world, and it is placed afresh
+    // when it comes back in: carried pickups need no placing while they are carried.
+    if (!body.isInWorld()) {
+        Access::TakePendingForce(*b.rb);
+        return;
+    }
     const uint64_t stamp = b.transform->changeStamp();
     if (stamp != b.stamp) {
         // Moved by game code: the body goes there at once (a teleport, velocity kept).

@@ -74,6 +74,14 @@ struct ColliderState : Entry {
     std::unique_ptr<btCollisionObject> object;
     bool part = false;
     btTransform local = btTransform::getIdentity();
+    /// The components that hear triggers on the object this collider's events go to.
+    struct Receivers {
+        Ref<SceneObject> of;
+        uint64_t structure = ~0ull;  ///< SceneObject::structureChanges() when listed
+        std::vector<Ref<Component>, PoolAllocator<Ref<Component>>> list;
+    };
+    /// Its own object's, and its body owner's.
+    Receivers heard[2];
 };
 
 struct BodyState : Entry {
@@ -293,12 +301,14 @@ struct PhysicsWorld::Impl {
         Ref<Collider> a, b;
     };
     std::vector<uint64_t> previous;  // keys of the pairs in contact after the last step, sorted
-    std::vector<Pair> current;
+    std::vector<Pair> current;       // this step's pairs, sorted, each once
+    std::vector<Pair> collected;     // this step's pairs as the manifolds list them
+    std::vector<uint64_t> collectedKeys;  // the keys of the last sorted `collected`, in that order
     std::vector<Event> events;
-    std::vector<Ref<Component>> receivers;
     // Kept between calls so queries and body changes of pooled objects do not allocate.
-    std::vector<ColliderState*> overlapFound;
+    std::vector<std::pair<uint32_t, ColliderState*>> overlapFound;  // id and state
     std::vector<btBroadphaseProxy*> overlapProxies;
+    std::vector<const btDbvtNode*> gatherStack;
     RayFan fan;
     std::vector<Collider*> collidersBelow;
 
@@ -347,14 +357,16 @@ struct PhysicsWorld::Impl {
     bool Valid(const Event& e);
     uint64_t hookCalls = 0;
     uint64_t validAt = 0;
-    /// Calls the hook on every component of `target`; stops as soon as a callback broke the pair.
-    bool Deliver(const Event& e, SceneObject* target, bool otherIsB);
+    /// Calls the hook on every component of `target`, which is `side` of the event (a's object, a's
+    /// body owner, b's object, b's body owner); stops as soon as a callback broke the pair.
+    bool Deliver(const Event& e, SceneObject* target, int side);
     static SceneObject* BodyOwner(const Collider& c);
     void Dispatch();
 
     // ---- queries (Queries.cpp) ----
     /// Before a query: a sync only when some transform, shape or registration changed since the last.
     void SyncForQuery();
+    void GatherInBox(const btVector3& lo, const btVector3& hi, uint32_t mask, std::vector<btBroadphaseProxy*>& out);
 };
 
 }  // namespace engine

@@ -213,18 +213,31 @@ struct RayWalk final : btBroadphaseRayCallback {
     btTransform fromT, toT;
 };
 
-/// Collects the broadphase proxies inside a box whose layer is in `mask`.
-struct LayerGather final : btBroadphaseAabbCallback {
-    uint32_t mask = 0;
-    std::vector<btBroadphaseProxy*>* out = nullptr;
-    bool process(const btBroadphaseProxy* proxy) override {
-        if ((static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0)
-            out->push_back(const_cast<btBroadphaseProxy*>(proxy));
-        return true;
-    }
-};
-
 }  // namespace
+
+/// The broadphase proxies whose boxes meet [lo, hi] and whose layer is in `mask`, in the order
+/// Bullet's own box test visits them (its dynamic tree, then its static one), without a call per leaf.
+void PhysicsWorld::Impl::GatherInBox(const btVector3& lo, const btVector3& hi, uint32_t mask,
+                                     std::vector<btBroadphaseProxy*>& out) {
+    const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+    for (const btDbvt& tree : broadphase.m_sets) {
+        if (!tree.m_root) continue;
+        gatherStack.clear();
+        gatherStack.push_back(tree.m_root);
+        while (!gatherStack.empty()) {
+            const btDbvtNode* node = gatherStack.back();
+            gatherStack.pop_back();
+            if (!Intersect(node->volume, box)) continue;
+            if (node->isinternal()) {
+                gatherStack.push_back(node->childs[0]);
+                gatherStack.push_back(node->childs[1]);
+            } else if (btBroadphaseProxy* proxy = static_cast<btDbvtProxy*>(node->data);
+                       (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0) {
+                out.push_back(proxy);
+            }
+        }
+    }
+}
 
 int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::vector<Collider*>& out, uint32_t mask) {
     Impl& w = *impl_;
@@ -235,11 +248,11 @@ int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::vector<Co
     RoundedShape ball;
     ball.a = c;
     ball.margin = r;
-    std::vector<ColliderState*>& found = w.overlapFound;
+    auto& found = w.overlapFound;
     found.clear();
     auto keep = [&](const btCollisionObject* object, int index) {
         ColliderState* s = Resolve(EntryOf(object), index);
-        if (s && ((mask >> static_cast<unsigned>(s->layer)) & 1u)) found.push_back(s);
+        if (s && ((mask >> static_cast<unsigned>(s->layer)) & 1u)) found.push_back({s->id, s});
     };
     auto touches = [&](const btCollisionShape* shape, const btTransform& place) {
         RoundedShape other;
@@ -248,12 +261,9 @@ int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::vector<Co
         return ReadRounded(shape, place, other) && SurfaceGap(ball, other, gap, p, q) && gap <= 0;
     };
 
-    LayerGather gather;
-    gather.mask = mask;
-    gather.out = &w.overlapProxies;
     w.overlapProxies.clear();
     const btVector3 extent(r, r, r);
-    w.broadphase.aabbTest(c - extent, c + extent, gather);
+    w.GatherInBox(c - extent, c + extent, mask, w.overlapProxies);
 
     // Meshes, and anything else without an exact test, go through Bullet's own contact test.
     std::unique_ptr<btSphereShape> sphere;
@@ -301,9 +311,10 @@ int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::vector<Co
         for (const auto& [o, index] : cb.hits) keep(o, index);
     }
     // Registration order, so the same scene always answers in the same order.
-    std::sort(found.begin(), found.end(), [](const ColliderState* a, const ColliderState* b) { return a->id < b->id; });
+    // Sorted by the ids kept alongside: comparing through the states would reach into each one.
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     found.erase(std::unique(found.begin(), found.end()), found.end());
-    for (ColliderState* s : found) out.push_back(s->collider);
+    for (const auto& [id, s] : found) out.push_back(s->collider);
     return static_cast<int>(out.size());
 }
 
@@ -341,10 +352,7 @@ void PhysicsWorld::BeginRayFan(const Vec3& origin, float maxDistance, uint32_t m
     w.SyncForQuery();
     // Every ray of the fan stays inside this box, so nothing outside it can be met.
     const float dist = std::min(maxDistance, 1e5f);
-    LayerGather gather;
-    gather.mask = mask;
-    gather.out = &f.candidates;
-    w.broadphase.aabbTest(ToBt(origin - Vec3(dist)), ToBt(origin + Vec3(dist)), gather);
+    w.GatherInBox(ToBt(origin - Vec3(dist)), ToBt(origin + Vec3(dist)), mask, f.candidates);
 }
 
 bool PhysicsWorld::FanRaycast(const Vec3& direction, RaycastHit& hit) {

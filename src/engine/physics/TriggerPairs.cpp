@@ -86,7 +86,7 @@ void PhysicsWorld::Impl::InstallTriggerContacts() {
 }
 
 void PhysicsWorld::Impl::CollectPairs() {
-    current.clear();
+    collected.clear();
     const int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -104,13 +104,21 @@ void PhysicsWorld::Impl::CollectPairs() {
             if (!LayersCollide(a->layer, b->layer)) continue;
             // The trigger goes first; between two triggers the older one.
             if (!a->trigger || (b->trigger && b->id < a->id)) std::swap(a, b);
-            current.push_back({PairKey(a->id, b->id), a, b});
+            collected.push_back({PairKey(a->id, b->id), a, b});
         }
         // Bullet keeps a point as long as it does not separate along its own normal, so a shape that
         // passed through a trigger would still be "inside" at the far side. Trigger pairs start
         // every step with a clean slate instead.
         m->clearManifold();
     }
+    // Most steps list the very same contacts in the same order as the step before; ids are never
+    // reused, so the same keys name the same colliders and the sorted set is the one already kept.
+    bool same = collected.size() == collectedKeys.size();
+    for (size_t i = 0; same && i < collected.size(); ++i) same = collected[i].key == collectedKeys[i];
+    if (same) return;
+    collectedKeys.clear();
+    for (const Pair& p : collected) collectedKeys.push_back(p.key);
+    current = collected;
     std::sort(current.begin(), current.end());
     current.erase(std::unique(current.begin(), current.end(),
                               [](const Pair& x, const Pair& y) { return x.key == y.key; }),
@@ -159,16 +167,26 @@ bool PhysicsWorld::Impl::Valid(const Event& e) {
     return true;
 }
 
-bool PhysicsWorld::Impl::Deliver(const Event& e, SceneObject* target, bool otherIsB) {
+bool PhysicsWorld::Impl::Deliver(const Event& e, SceneObject* target, int side) {
     if (!target || !Valid(e)) return false;
-    receivers.clear();
-    for (const auto& c : target->components())
-        if (!c->runtime().destroyed && TypeHearsTriggers(c->Type())) receivers.emplace_back(c.get());
-    for (size_t k = 0; k < receivers.size(); ++k) {
+    // The listeners stay as listed until a component comes or goes somewhere, which most steps see
+    // nowhere: a pair that stays in contact is told without walking its objects' components again.
+    ColliderState::Receivers& heard = Access::State(side < 2 ? *e.a : *e.b)->heard[side & 1];
+    const uint64_t structure = SceneObject::structureChanges();
+    if (heard.structure != structure || heard.of.Get() != target) {
+        heard.of = target;
+        heard.structure = structure;
+        heard.list.clear();
+        for (const auto& c : target->components())
+            if (!c->runtime().destroyed && TypeHearsTriggers(c->KnownType())) heard.list.emplace_back(c.get());
+    }
+    for (size_t k = 0;; ++k) {
+        // A broken pair may have taken the list with its collider: check before reading it.
         if (!Valid(e)) return false;
-        Component* c = receivers[k].Get();
+        if (k >= heard.list.size()) break;
+        Component* c = heard.list[k].Get();
         if (!c) continue;
-        Collider& other = otherIsB ? *e.b.Get() : *e.a.Get();
+        Collider& other = side < 2 ? *e.b.Get() : *e.a.Get();
         ++hookCalls;
         switch (e.type) {
             case TriggerEvent::Enter: c->OnTriggerEnter(other); break;
@@ -197,7 +215,7 @@ void PhysicsWorld::Impl::Dispatch() {
         Ref<SceneObject> targets[4] = {&e.a->gameObject(), BodyOwner(*e.a), &e.b->gameObject(), BodyOwner(*e.b)};
         for (int t = 0; t < 4; ++t) {
             if (!targets[t]) continue;
-            if (!Deliver(e, targets[t].Get(), t < 2)) break;
+            if (!Deliver(e, targets[t].Get(), t)) break;
         }
     }
     events.clear();

@@ -372,6 +372,37 @@ TEST_F(PhysicsTest, CallbacksNeverSeeWhatAnEarlierCallbackRemoved) {
     EXPECT_TRUE(thirdLog->events.empty());
 }
 
+// A pair in contact keeps being told to whoever listens now: listeners added, destroyed or added again
+// during a long stay, on the trigger's object and on the other side's body owner.
+TEST_F(PhysicsTest, ListenersThatComeAndGoDuringAStayHearFromTheNextStep) {
+    SceneObject* zone = Object("Zone");
+    Box(zone, Vec3(4), true);
+    SceneObject* owner = Object("Owner", Vec3(0.5f, 0, 0));
+    Body(owner, true);
+    SceneObject* part = Object("Part", Vec3(0), &owner->transform());
+    Sphere(part, 0.3f);
+    world.Frames(2);
+
+    TriggerLog* zoneLog = Log(zone);
+    TriggerLog* ownerLog = Log(owner);
+    world.Frame();
+    EXPECT_EQ(zoneLog->At(Time::frameCount, "Part"), "S");
+    EXPECT_EQ(ownerLog->At(Time::frameCount, "Zone"), "S");
+
+    engine::Destroy(zoneLog);
+    engine::Destroy(ownerLog);
+    TriggerLog* partLog = Log(part);
+    world.Frame();
+    EXPECT_EQ(partLog->At(Time::frameCount, "Zone"), "S");
+
+    TriggerLog* zoneLog2 = Log(zone);
+    TriggerLog* ownerLog2 = Log(owner);
+    world.Frames(2);
+    EXPECT_EQ(zoneLog2->All("Part"), "SS");
+    EXPECT_EQ(ownerLog2->All("Zone"), "SS");
+    EXPECT_EQ(partLog->All("Zone"), "SSS");
+}
+
 TEST_F(PhysicsTest, NewSphereRadiusTakesEffectAtTheNextStep) {
     SceneObject* net = Object("Net");
     SphereCollider* s = Sphere(net, 0.5f, true);
