@@ -51,8 +51,8 @@ SceneLoadFunction MainLoop::SetSceneLoader(SceneLoadFunction f) {
     return previous;
 }
 
-void MainLoop::AddSystem(std::type_index key, std::unique_ptr<EngineSystem> sys) {
-    systemIndex_[key] = sys.get();
+void MainLoop::AddSystem(const std::type_info& type, std::unique_ptr<EngineSystem> sys) {
+    systemIndex_.emplace_back(&type, sys.get());
     systems_.push_back(std::move(sys));
     std::stable_sort(systems_.begin(), systems_.end(),
                      [](const auto& a, const auto& b) { return a->Order() < b->Order(); });

@@ -2,8 +2,8 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "engine/core/SceneObject.h"
@@ -94,17 +94,15 @@ public:
     // ---- systems ----
     template <typename S>
     S& GetSystem() {
-        auto it = systemIndex_.find(std::type_index(typeid(S)));
-        if (it != systemIndex_.end()) return static_cast<S&>(*it->second);
+        if (EngineSystem* found = FindSystemOf(typeid(S))) return static_cast<S&>(*found);
         auto sys = std::make_unique<S>(*this);
         S& ref = *sys;
-        AddSystem(std::type_index(typeid(S)), std::move(sys));
+        AddSystem(typeid(S), std::move(sys));
         return ref;
     }
     template <typename S>
     S* FindSystem() const {
-        auto it = systemIndex_.find(std::type_index(typeid(S)));
-        return it == systemIndex_.end() ? nullptr : static_cast<S*>(it->second);
+        return static_cast<S*>(FindSystemOf(typeid(S)));
     }
 
     Scheduler& scheduler() { return scheduler_; }
@@ -119,7 +117,16 @@ public:
     bool InFrame() const { return inFrame_; }
 
 private:
-    void AddSystem(std::type_index key, std::unique_ptr<EngineSystem> sys);
+    void AddSystem(const std::type_info& type, std::unique_ptr<EngineSystem> sys);
+    EngineSystem* FindSystemOf(const std::type_info& type) const {
+        // A loop has a handful of systems, asked for many times a frame: a look along them is cheaper
+        // than hashing the type's name. The second look finds a type whose record is not unique.
+        for (const auto& [t, s] : systemIndex_)
+            if (t == &type) return s;
+        for (const auto& [t, s] : systemIndex_)
+            if (*t == type) return s;
+        return nullptr;
+    }
     struct Hooks {
         std::vector<Component*> entries;  // null where a component left during a pass
         bool dirty = false;
@@ -141,7 +148,7 @@ private:
     std::vector<Ref<Component>> startQueue_;
     std::vector<Ref<Component>> startBatch_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
-    std::unordered_map<std::type_index, EngineSystem*> systemIndex_;
+    std::vector<std::pair<const std::type_info*, EngineSystem*>> systemIndex_;
     Scheduler scheduler_;
     DelayedCalls delayedCalls_;
     std::string sceneName_;

@@ -56,8 +56,14 @@ void Transform::SetLocalScale(const Vec3& s) {
 
 const Mat4& Transform::localToWorldMatrix() const {
     if (dirty_) {
-        Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                     glm::scale(Mat4(1.0f), localScale_);
+        // Translation * rotation * scale written out: multiplying by those matrices' zeros and ones
+        // only adds zeros to the same products.
+        const glm::mat3 r = glm::mat3_cast(localRotation_);
+        Mat4 local;
+        local[0] = Vec4(r[0] * localScale_.x, 0);
+        local[1] = Vec4(r[1] * localScale_.y, 0);
+        local[2] = Vec4(r[2] * localScale_.z, 0);
+        local[3] = Vec4(localPosition_, 1);
         world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
         dirty_ = false;
     }
@@ -72,7 +78,11 @@ const Mat4& Transform::worldToLocalMatrix() const {
     return worldInverse_;
 }
 
-Vec3 Transform::position() const { return Vec3(localToWorldMatrix()[3]); }
+Vec3 Transform::position() const {
+    // A root's matrix holds its local position as it is, so reading it needs no matrix.
+    if (!parent_) return localPosition_;
+    return Vec3(localToWorldMatrix()[3]);
+}
 
 void Transform::SetPosition(const Vec3& p) {
     SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);

@@ -108,49 +108,62 @@ void PlayUI::KeepClearRects(std::vector<engine::UiRect>& out) const {
     out.assign(rects.begin(), rects.end());
 }
 
-void PlayUI::Shape(engine::RectTransform* r, ClearedFrom& out) {
-    out = {};
-    if (!r) return;
-    out.stamp = r->transform().changeStamp();
-    // The same chain LaidOut places.
-    engine::RectTransform* top = r;
-    for (engine::RectTransform* p = r; p && out.depth < kClearChain; p = p->parentRect()) {
-        out.chain[out.depth++] = {p, p->anchorMin, p->anchorMax, p->pivot, p->sizeDelta};
-        top = p;
+void PlayUI::RecordShapes() const {
+    clearShapes_.clear();
+    clearTops_.clear();
+    for (const engine::Ref<engine::RectTransform>& ref : keepClear) {
+        engine::RectTransform* r = ref.Get();
+        if (!r) continue;
+        // The same chain LaidOut places.
+        engine::RectTransform* top = r;
+        int depth = 0;
+        for (engine::RectTransform* p = r; p && depth < kClearChain; p = p->parentRect(), ++depth) {
+            const bool known = std::any_of(clearShapes_.begin(), clearShapes_.end(),
+                                           [p](const RectShape& s) { return s.rect.Get() == p; });
+            if (!known) clearShapes_.push_back({p, p->anchorMin, p->anchorMax, p->pivot, p->sizeDelta});
+            top = p;
+        }
+        auto it = std::find_if(clearTops_.begin(), clearTops_.end(),
+                               [top](const ClearTop& t) { return t.rect.Get() == top; });
+        if (it == clearTops_.end()) it = clearTops_.insert(clearTops_.end(), ClearTop{top, top->size(), false});
+        if (depth < kClearChain) it->root = true;
     }
-    out.topSize = top->size();
+    clearRecorded_ = true;
 }
 
-bool PlayUI::SameShape(const engine::RectTransform* r, const ClearedFrom& was) {
-    if (!r) return was.depth == 0;
-    // The stamp reads along the parent chain, and a new parent changes it: the chain is the same one.
-    if (was.depth == 0 || was.chain[0].rect.Get() != r || was.stamp != r->transform().changeStamp()) return false;
-    const engine::RectTransform* top = r;
-    for (int i = 0; i < was.depth; ++i) {
-        const RectShape& s = was.chain[i];
+bool PlayUI::SameShapes() const {
+    if (!clearRecorded_ || clearFrom_.size() != keepClear.size()) return false;
+    for (size_t i = 0; i < keepClear.size(); ++i) {
+        const engine::RectTransform* r = keepClear[i].Get();
+        const ClearedFrom& was = clearFrom_[i];
+        // The stamp reads along the parent chain, and a new parent changes it: the chain is the same one.
+        if (was.rect.Get() != r || (r && was.stamp != r->transform().changeStamp())) return false;
+    }
+    for (const RectShape& s : clearShapes_) {
         const engine::RectTransform* p = s.rect.Get();
         if (!p || p->anchorMin != s.anchorMin || p->anchorMax != s.anchorMax || p->pivot != s.pivot ||
             p->sizeDelta != s.sizeDelta)
             return false;
-        top = p;
     }
-    // A rect given to what it hangs from since would lengthen the chain.
-    if (was.depth < kClearChain && top->parentRect()) return false;
-    return top->size() == was.topSize;
+    for (const ClearTop& t : clearTops_) {
+        const engine::RectTransform* top = t.rect.Get();
+        if (!top || (t.root && top->parentRect()) || top->size() != t.size) return false;
+    }
+    return true;
 }
 
 const std::vector<engine::UiRect>& PlayUI::KeepClearRects() const {
-    bool same = clearFrom_.size() == keepClear.size();
-    for (size_t i = 0; same && i < keepClear.size(); ++i) same = SameShape(keepClear[i].Get(), clearFrom_[i]);
-    if (same) return clearRects_;
+    if (SameShapes()) return clearRects_;
     clearRects_.clear();
-    clearFrom_.resize(keepClear.size());
+    clearFrom_.assign(keepClear.size(), ClearedFrom{});
     for (size_t i = 0; i < keepClear.size(); ++i) {
         engine::RectTransform* r = keepClear[i].Get();
-        if (r) clearRects_.push_back(LaidOut(*r));
+        if (!r) continue;
+        clearRects_.push_back(LaidOut(*r));
         // Taken after the lay-out, which may have moved it into place.
-        Shape(r, clearFrom_[i]);
+        clearFrom_[i] = {r, r->transform().changeStamp()};
     }
+    RecordShapes();
     return clearRects_;
 }
 

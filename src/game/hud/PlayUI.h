@@ -86,22 +86,30 @@ public:
     void TestHapticsFeedback(float intensity);
 
 private:
-    // What a kept rectangle was laid out from: its transform's stamp (which covers every transform
-    // above it), the shape of each rect it hangs from and the size of the topmost one.
+    // What the kept rectangles were laid out from: each one's transform stamp (which covers every
+    // transform above it), the shape of every rect they hang from (each once: they share their
+    // holders) and the size of the topmost ones.
     static constexpr int kClearChain = 8;
+    struct ClearedFrom {
+        engine::Ref<engine::RectTransform> rect;
+        uint64_t stamp = 0;
+    };
     struct RectShape {
         engine::Ref<engine::RectTransform> rect;
         engine::Vec2 anchorMin{0, 0}, anchorMax{0, 0}, pivot{0, 0}, sizeDelta{0, 0};
     };
-    struct ClearedFrom {
-        uint64_t stamp = 0;
-        int depth = 0;
-        RectShape chain[kClearChain];
-        engine::Vec2 topSize{0, 0};
+    struct ClearTop {
+        engine::Ref<engine::RectTransform> rect;
+        engine::Vec2 size{0, 0};
+        /// Its chain ended below the cut: a rect given to what it hangs from since would lengthen it.
+        bool root = false;
     };
-    static void Shape(engine::RectTransform* r, ClearedFrom& out);
-    static bool SameShape(const engine::RectTransform* r, const ClearedFrom& was);
+    void RecordShapes() const;
+    bool SameShapes() const;
     mutable std::vector<ClearedFrom> clearFrom_;
+    mutable std::vector<RectShape> clearShapes_;
+    mutable std::vector<ClearTop> clearTops_;
+    mutable bool clearRecorded_ = false;
     mutable std::vector<engine::UiRect> clearRects_;
 
     engine::Routine HideRageTargeFx();
