@@ -350,6 +350,10 @@ struct PhysicsWorld::Impl {
     /// Trigger contacts of spheres, capsules and boxes go through an exact touch test, and solid
     /// contacts of a capsule and a box through their own.
     void InstallTriggerContacts();
+    /// Inside Bullet's step, where trigger touches are noted as they are found.
+    bool stepping = false;
+    /// Lists a trigger contact of two Bullet objects (`index`: the compound child, -1 for none).
+    void NoteTouch(const Entry* e0, int index0, const Entry* e1, int index1);
     void CollectPairs();
     void DiffPairs();
     bool StillValid(const Event& e) const;

@@ -47,8 +47,11 @@ void PhysicsWorld::SimulatePhysics(float step) {
     w.step = step;
     w.Sync();
     w.SweepContinuousBodies(step);
+    w.collected.clear();
     // No sub-stepping: the loop already runs fixed steps.
+    w.stepping = true;
     w.world.stepSimulation(step, 0);
+    w.stepping = false;
     w.WriteBack();
     w.MarkSynced();
     w.CollectPairs();
