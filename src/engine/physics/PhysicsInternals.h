@@ -165,6 +165,25 @@ inline RawShape ReadRaw(const Collider& c, ColliderShape kind) {
     return r;
 }
 
+/// Whether the collider's fields still read as `r` (ReadRaw without building one).
+inline bool SameRaw(const Collider& c, ColliderShape kind, const RawShape& r) {
+    if (c.isTrigger != r.trigger || c.center != r.center) return false;
+    switch (kind) {
+        case ColliderShape::Box: return static_cast<const BoxCollider&>(c).size == r.size;
+        case ColliderShape::Sphere: return static_cast<const SphereCollider&>(c).radius == r.radius;
+        case ColliderShape::Capsule: {
+            const auto& cap = static_cast<const CapsuleCollider&>(c);
+            return cap.radius == r.radius && cap.height == r.height && cap.direction == r.direction;
+        }
+        case ColliderShape::Mesh: {
+            const auto& m = static_cast<const MeshCollider&>(c);
+            return m.meshRevision() == r.meshRevision && m.vertices.size() == r.vertexCount &&
+                   m.triangles.size() == r.indexCount;
+        }
+    }
+    return false;
+}
+
 inline Vec3 AbsScale(const Transform& t) { return glm::abs(t.lossyScale()); }
 
 // Bullet's default pair filter knows nothing of bodies: colliders of one body must never pair with each
