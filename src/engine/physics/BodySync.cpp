@@ -201,7 +201,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderState& s) {
     const RawShape raw = ReadRaw(c, s.shapeKind);
     // A collider on its body's own object belongs to that body for as long as both are registered.
     const bool onBody = s.body && s.body->transform == s.transform;
-    if (raw.trigger != s.raw.trigger || (moved && !onBody && FindBody(c) != s.body)) {
+    if (raw.trigger != s.raw.trigger || (moved && !onBody && BodyChanged(s))) {
         s.raw = raw;
         s.layer = layer;
         s.stamp = stamp;

@@ -74,6 +74,10 @@ struct ColliderState : Entry {
     std::unique_ptr<btCollisionObject> object;
     bool part = false;
     btTransform local = btTransform::getIdentity();
+    /// SceneObject::structureChanges() and the world's body registrations when FindBody last agreed
+    /// with `body`: while both stand, it would again.
+    uint64_t bodyFoundAt = ~0ull;
+    uint64_t bodyFoundRegistrations = ~0ull;
     /// The components that hear triggers on the object this collider's events go to.
     struct Receivers {
         Ref<SceneObject> of;
@@ -307,6 +311,8 @@ struct PhysicsWorld::Impl {
                        PoolAllocator<std::pair<const uint32_t, ColliderState*>>>
         byId;
     uint32_t nextId = 0;
+    /// Bodies added to or removed from this world so far.
+    uint64_t bodyRegistrations = 0;
 
     struct Pair {
         uint64_t key;
@@ -333,6 +339,8 @@ struct PhysicsWorld::Impl {
 
     // ---- shape building (ShapeBuilding.cpp) ----
     BodyState* FindBody(const Collider& c) const;
+    /// Whether FindBody would now name another body than the one `s` belongs to.
+    bool BodyChanged(ColliderState& s) const;
     btTransform ColliderWorld(const ColliderState& s) const;
     std::unique_ptr<btCollisionShape> MakeShape(ColliderState& s);
     void AddStandalone(ColliderState& s);
