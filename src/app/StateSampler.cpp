@@ -113,7 +113,7 @@ const GroundLayers& Layers() {
 }
 }  // namespace
 
-const std::vector<StateSampler::GroundEntry>& StateSampler::GroundObjects(engine::MainLoop& loop) {
+std::vector<StateSampler::GroundEntry>& StateSampler::GroundObjects(engine::MainLoop& loop) {
     // The bot samples with every decision, and most objects are models, effects and HUD: only what
     // changed since the last sample is looked at. The loop keeps objects in the order they were made,
     // removing some keeps the order of the rest, and layers are set as objects are made.
@@ -210,79 +210,124 @@ void StateSampler::SampleScene(engine::MainLoop& loop, ScenePicture& out, bool g
         }
     }
     const engine::Transform* playerT = p ? &p->transform() : nullptr;
-    const GroundLayers& kinds = Layers();
-    const int obstacle = kinds.obstacle, item = kinds.item, enemyLayer = kinds.enemy, trigger = kinds.trigger,
-              beastLayer = kinds.beast;
-    for (const GroundEntry& g : GroundObjects(loop)) {
+    std::vector<GroundEntry>& entries = GroundObjects(loop);
+    const uint64_t structure = engine::SceneObject::structureChanges();
+    const bool kindsKnown = kindsAt_ == structure;
+    kindsAt_ = structure;
+    for (GroundEntry& g : entries) {
         engine::SceneObject& o = *g.object;
         const int layer = o.layer();
         if (o.destroyed() || !o.activeInHierarchy()) continue;
-        if (layer == obstacle) {
-            if (Tree* t = o.GetComponent<Tree>()) {
+        if (!kindsKnown || g.layer != layer || g.kind == Kind::Unknown) Classify(g, layer);
+        switch (g.kind) {
+            case Kind::Tree: {
+                const auto* t = static_cast<Tree*>(g.part);
                 if (!t->isDestory && t->trunkCount > 0) out.trees.push_back({Ground(o.transform()), IdOf(o)});
-            } else if (Stone* r = o.GetComponent<Stone>()) {
-                if (!r->isBroken) out.rocks.push_back({Ground(o.transform()), IdOf(o)});
+                break;
             }
-            continue;
-        }
-        if (layer == item) {
-            DropItemBase* d = o.GetComponent<DropItemBase>();
-            // Carried pieces and pieces in flight are no longer on the ground.
-            if (!d || d->m_bIsPickedUp || d->m_bIsPickedDown) continue;
-            if (playerT && o.transform().IsChildOf(*playerT)) continue;
-            out.drops.push_back({{Ground(o.transform()), IdOf(o)}, static_cast<int>(d->itemType)});
-            continue;
-        }
-        if (layer == trigger && o.GetComponent<TowerFoundation>()) {
-            out.foundations.push_back({Ground(o.transform()), IdOf(o)});
-        } else if (game::Tower* w = layer == trigger ? o.GetComponent<game::Tower>() : nullptr) {
-            if (w->isDestory) continue;
-            ScenePicture::Tower v;
-            v.pos = Ground(o.transform());
-            v.id = IdOf(o);
-            v.kind = w->Tag;
-            v.built = w->isBuilding;
-            v.hp = w->currentHp;
-            v.maxHp = w->HP;
-            v.needWood = std::max(0, w->needWood - w->currentWood);
-            v.needStone = std::max(0, w->needStone - w->currentStone);
-            v.fixWood = w->fixNeedWood;
-            v.fixStone = w->fixNeedStone;
-            v.range = w->atkRadius;
-            out.towers.push_back(v);
-        } else if (EnermyBase* e = layer == enemyLayer ? o.GetComponent<EnermyBase>() : nullptr) {
-            if (e->isDie) continue;
-            ScenePicture::Enemy v;
-            v.pos = Ground(o.transform());
-            v.id = IdOf(o);
-            v.kind = static_cast<int>(e->enermyType);
-            v.hp = e->currentHP;
-            v.attacking = e->status == EnermyStatus::Attack;
-            v.targetsPlayer = e->targetType == TargetType::Player;
-            out.enemyList.push_back(v);
-        } else if (BeastBase* b = layer == beastLayer ? o.GetComponent<BeastBase>() : nullptr) {
-            if (b->isDie) continue;
-            ScenePicture::Beast v;
-            v.pos = Ground(o.transform());
-            v.id = IdOf(o);
-            const FieldOfView* fov = o.GetComponentInChildren<FieldOfView>();
-            const engine::Transform& eye = fov ? fov->transform() : o.transform();
-            const engine::Vec3 f = eye.forward();
-            v.facing = glm::length(engine::Vec2(f.x, f.z)) > 1e-4f ? glm::normalize(engine::Vec2(f.x, f.z))
-                                                                  : engine::Vec2(0, 1);
-            if (fov) {
-                v.eye = Ground(eye);
-                v.viewRadius = fov->viewRadius;
-                v.viewAngle = fov->viewAngle;
-            } else {
-                v.eye = v.pos;
+            case Kind::Rock:
+                if (!static_cast<Stone*>(g.part)->isBroken) out.rocks.push_back({Ground(o.transform()), IdOf(o)});
+                break;
+            case Kind::Drop: {
+                const auto* d = static_cast<DropItemBase*>(g.part);
+                // Carried pieces and pieces in flight are no longer on the ground.
+                if (d->m_bIsPickedUp || d->m_bIsPickedDown) break;
+                if (playerT && o.transform().IsChildOf(*playerT)) break;
+                out.drops.push_back({{Ground(o.transform()), IdOf(o)}, static_cast<int>(d->itemType)});
+                break;
             }
-            v.chasing = b->isFind || b->isSense;
-            v.held = b->isInTrap;
-            out.beasts.push_back(v);
-        } else if (TrapNet* n = layer == trigger ? o.GetComponent<TrapNet>() : nullptr) {
-            if (!n->isHolding) out.nets.push_back({{Ground(o.transform()), IdOf(o)}, n->isStartTrap});
+            case Kind::Foundation: out.foundations.push_back({Ground(o.transform()), IdOf(o)}); break;
+            case Kind::Tower: {
+                const auto* w = static_cast<game::Tower*>(g.part);
+                if (w->isDestory) break;
+                ScenePicture::Tower v;
+                v.pos = Ground(o.transform());
+                v.id = IdOf(o);
+                v.kind = w->Tag;
+                v.built = w->isBuilding;
+                v.hp = w->currentHp;
+                v.maxHp = w->HP;
+                v.needWood = std::max(0, w->needWood - w->currentWood);
+                v.needStone = std::max(0, w->needStone - w->currentStone);
+                v.fixWood = w->fixNeedWood;
+                v.fixStone = w->fixNeedStone;
+                v.range = w->atkRadius;
+                out.towers.push_back(v);
+                break;
+            }
+            case Kind::Enemy: {
+                const auto* e = static_cast<EnermyBase*>(g.part);
+                if (e->isDie) break;
+                ScenePicture::Enemy v;
+                v.pos = Ground(o.transform());
+                v.id = IdOf(o);
+                v.kind = static_cast<int>(e->enermyType);
+                v.hp = e->currentHP;
+                v.attacking = e->status == EnermyStatus::Attack;
+                v.targetsPlayer = e->targetType == TargetType::Player;
+                out.enemyList.push_back(v);
+                break;
+            }
+            case Kind::Beast: {
+                const auto* b = static_cast<BeastBase*>(g.part);
+                if (b->isDie) break;
+                ScenePicture::Beast v;
+                v.pos = Ground(o.transform());
+                v.id = IdOf(o);
+                // Which child holds the eye depends on what is active, so it is looked up each time.
+                const FieldOfView* fov = o.GetComponentInChildren<FieldOfView>();
+                const engine::Transform& eye = fov ? fov->transform() : o.transform();
+                const engine::Vec3 f = eye.forward();
+                v.facing = glm::length(engine::Vec2(f.x, f.z)) > 1e-4f ? glm::normalize(engine::Vec2(f.x, f.z))
+                                                                      : engine::Vec2(0, 1);
+                if (fov) {
+                    v.eye = Ground(eye);
+                    v.viewRadius = fov->viewRadius;
+                    v.viewAngle = fov->viewAngle;
+                } else {
+                    v.eye = v.pos;
+                }
+                v.chasing = b->isFind || b->isSense;
+                v.held = b->isInTrap;
+                out.beasts.push_back(v);
+                break;
+            }
+            case Kind::Net: {
+                const auto* n = static_cast<TrapNet*>(g.part);
+                if (!n->isHolding) out.nets.push_back({{Ground(o.transform()), IdOf(o)}, n->isStartTrap});
+                break;
+            }
+            case Kind::None:
+            case Kind::Unknown: break;
         }
+    }
+}
+
+void StateSampler::Classify(GroundEntry& g, int layer) {
+    using namespace game;
+    const GroundLayers& kinds = Layers();
+    engine::SceneObject& o = *g.object;
+    g.layer = layer;
+    g.kind = Kind::None;
+    g.part = nullptr;
+    auto take = [&](Kind kind, engine::Component* part) {
+        if (!part || g.kind != Kind::None) return;
+        g.kind = kind;
+        g.part = part;
+    };
+    if (layer == kinds.obstacle) {
+        take(Kind::Tree, o.GetComponent<Tree>());
+        take(Kind::Rock, o.GetComponent<Stone>());
+    } else if (layer == kinds.item) {
+        take(Kind::Drop, o.GetComponent<DropItemBase>());
+    } else if (layer == kinds.trigger) {
+        take(Kind::Foundation, o.GetComponent<TowerFoundation>());
+        take(Kind::Tower, o.GetComponent<game::Tower>());
+        take(Kind::Net, o.GetComponent<TrapNet>());
+    } else if (layer == kinds.enemy) {
+        take(Kind::Enemy, o.GetComponent<EnermyBase>());
+    } else if (layer == kinds.beast) {
+        take(Kind::Beast, o.GetComponent<BeastBase>());
     }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/Ref.h"
 
 namespace engine {
+class Component;
 class MainLoop;
 class SceneObject;
 }
@@ -89,13 +90,20 @@ public:
     void SampleScene(engine::MainLoop& loop, ScenePicture& out, bool ground);
 
 private:
+    enum class Kind : uint8_t { Unknown, None, Tree, Rock, Drop, Foundation, Tower, Enemy, Beast, Net };
     struct GroundEntry {
         engine::SceneObject* object;
         engine::Ref<engine::SceneObject> ref;  ///< tells whether `object` is still there
+        // What the object is, by the component that makes it so; found again after a component or
+        // parent changed anywhere, or its layer did.
+        Kind kind = Kind::Unknown;
+        int layer = -1;
+        engine::Component* part = nullptr;
     };
     /// The objects on the layers the ground is made of, in scene order. Kept between samples: objects
     /// made since are added and removed ones dropped; made again when an older object changed layer.
-    const std::vector<GroundEntry>& GroundObjects(engine::MainLoop& loop);
+    std::vector<GroundEntry>& GroundObjects(engine::MainLoop& loop);
+    static void Classify(GroundEntry& g, int layer);
 
     const void* shipLevel_ = nullptr;
     engine::Ref<game::TargetShip> ship_;
@@ -104,6 +112,7 @@ private:
     uint64_t groundCreated_ = 0;
     size_t groundCount_ = 0;
     uint64_t groundLayers_ = 0;
+    uint64_t kindsAt_ = ~uint64_t{0};  ///< structure changes when the entries' kinds were found
 };
 
 }  // namespace app

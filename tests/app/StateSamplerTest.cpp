@@ -58,6 +58,15 @@ TEST(StateSamplerTest, GroundFollowsObjectsMadeRemovedAndMovedBetweenLayers) {
     w.Frame();
     SceneObject* e = foundation("e", trigger);
     EXPECT_EQ(Foundations(sampler, w.loop()), (std::vector<uintptr_t>{Id(b), Id(hidden), Id(d), Id(e)}));
+
+    // What an object is follows its components: one losing its foundation, one on the layer gaining one.
+    SceneObject* bare = w.Create("bare");
+    bare->SetLayer(trigger);
+    w.Frame();
+    EXPECT_EQ(Foundations(sampler, w.loop()), (std::vector<uintptr_t>{Id(b), Id(hidden), Id(d), Id(e)}));
+    b->DestroyComponent(b->GetComponent<game::TowerFoundation>());
+    bare->AddComponent<game::TowerFoundation>();
+    EXPECT_EQ(Foundations(sampler, w.loop()), (std::vector<uintptr_t>{Id(hidden), Id(d), Id(e), Id(bare)}));
 }
 
 }  // namespace

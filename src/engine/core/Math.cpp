@@ -6,11 +6,14 @@
 namespace engine {
 
 Quat QuatFromEuler(const Vec3& d) {
-    const Vec3 r = glm::radians(d);
-    const Quat qx = glm::angleAxis(r.x, kRight);
-    const Quat qy = glm::angleAxis(r.y, kUp);
-    const Quat qz = glm::angleAxis(r.z, kForward);
-    return qy * qx * qz;
+    // qy * qx * qz of the turns about the three axes, multiplied out: the terms dropped are products
+    // with those quaternions' zeros.
+    const Vec3 h = glm::radians(d) * 0.5f;
+    const float sx = std::sin(h.x), cx = std::cos(h.x);
+    const float sy = std::sin(h.y), cy = std::cos(h.y);
+    const float sz = std::sin(h.z), cz = std::cos(h.z);
+    const float w = cy * cx, x = cy * sx, y = sy * cx, z = -(sy * sx);
+    return Quat(w * cz - z * sz, x * cz + y * sz, y * cz - x * sz, w * sz + z * cz);
 }
 
 float WrapAngle(float degrees) {

@@ -74,6 +74,10 @@ struct ColliderState : Entry {
     std::unique_ptr<btCollisionObject> object;
     bool part = false;
     btTransform local = btTransform::getIdentity();
+    /// SceneObject::structureChanges() and the world's body registrations when FindBody last agreed
+    /// with `body`: while both stand, it would again.
+    uint64_t bodyFoundAt = ~0ull;
+    uint64_t bodyFoundRegistrations = ~0ull;
     /// The components that hear triggers on the object this collider's events go to.
     struct Receivers {
         Ref<SceneObject> of;
@@ -163,6 +167,25 @@ inline RawShape ReadRaw(const Collider& c, ColliderShape kind) {
     r.center = c.center;
     r.trigger = c.isTrigger;
     return r;
+}
+
+/// Whether the collider's fields still read as `r` (ReadRaw without building one).
+inline bool SameRaw(const Collider& c, ColliderShape kind, const RawShape& r) {
+    if (c.isTrigger != r.trigger || c.center != r.center) return false;
+    switch (kind) {
+        case ColliderShape::Box: return static_cast<const BoxCollider&>(c).size == r.size;
+        case ColliderShape::Sphere: return static_cast<const SphereCollider&>(c).radius == r.radius;
+        case ColliderShape::Capsule: {
+            const auto& cap = static_cast<const CapsuleCollider&>(c);
+            return cap.radius == r.radius && cap.height == r.height && cap.direction == r.direction;
+        }
+        case ColliderShape::Mesh: {
+            const auto& m = static_cast<const MeshCollider&>(c);
+            return m.meshRevision() == r.meshRevision && m.vertices.size() == r.vertexCount &&
+                   m.triangles.size() == r.indexCount;
+        }
+    }
+    return false;
 }
 
 inline Vec3 AbsScale(const Transform& t) { return glm::abs(t.lossyScale()); }
@@ -288,6 +311,8 @@ struct PhysicsWorld::Impl {
                        PoolAllocator<std::pair<const uint32_t, ColliderState*>>>
         byId;
     uint32_t nextId = 0;
+    /// Bodies added to or removed from this world so far.
+    uint64_t bodyRegistrations = 0;
 
     struct Pair {
         uint64_t key;
@@ -314,6 +339,8 @@ struct PhysicsWorld::Impl {
 
     // ---- shape building (ShapeBuilding.cpp) ----
     BodyState* FindBody(const Collider& c) const;
+    /// Whether FindBody would now name another body than the one `s` belongs to.
+    bool BodyChanged(ColliderState& s) const;
     btTransform ColliderWorld(const ColliderState& s) const;
     std::unique_ptr<btCollisionShape> MakeShape(ColliderState& s);
     void AddStandalone(ColliderState& s);
@@ -350,6 +377,10 @@ struct PhysicsWorld::Impl {
     /// Trigger contacts of spheres, capsules and boxes go through an exact touch test, and solid
     /// contacts of a capsule and a box through their own.
     void InstallTriggerContacts();
+    /// Inside Bullet's step, where trigger touches are noted as they are found.
+    bool stepping = false;
+    /// Lists a trigger contact of two Bullet objects (`index`: the compound child, -1 for none).
+    void NoteTouch(const Entry* e0, int index0, const Entry* e1, int index1);
     void CollectPairs();
     void DiffPairs();
     bool StillValid(const Event& e) const;

@@ -13,7 +13,8 @@ namespace {
 /// and no penetration search: one point when the shapes overlap.
 class TriggerTouch final : public physics_detail::OwnContactAlgorithm {
 public:
-    using physics_detail::OwnContactAlgorithm::OwnContactAlgorithm;
+    TriggerTouch(const btCollisionAlgorithmConstructionInfo& ci, PhysicsWorld::Impl& world)
+        : OwnContactAlgorithm(ci), world_(world) {}
 
     void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo&,
                           btManifoldResult* out) override {
@@ -25,7 +26,7 @@ public:
             const btScalar depth =
                 BoxOverlap(a->getWorldTransform(), static_cast<const btBoxShape*>(sa)->getHalfExtentsWithMargin(),
                            b->getWorldTransform(), static_cast<const btBoxShape*>(sb)->getHalfExtentsWithMargin());
-            if (depth >= 0) out->addContactPoint(btVector3(0, 1, 0), b->getWorldTransform().getOrigin(), -depth);
+            if (depth >= 0) Touch(a, b, out, btVector3(0, 1, 0), b->getWorldTransform().getOrigin(), -depth);
             return;
         }
         RoundedShape x, y;
@@ -41,26 +42,43 @@ public:
             const Verdict v = x.kind == RoundedShape::Box ? SegmentBoxVerdict(y, x) : SegmentBoxVerdict(x, y);
             if (v == Verdict::Apart) return;
             if (v == Verdict::Touching) {
-                out->addContactPoint(btVector3(0, 1, 0), b->getWorldTransform().getOrigin(), -(x.margin + y.margin));
+                Touch(a, b, out, btVector3(0, 1, 0), b->getWorldTransform().getOrigin(), -(x.margin + y.margin));
                 return;
             }
         }
         if (!SurfaceGap(x, y, gap, onX, onY) || gap > 0) return;
         const btVector3 apart = onX - onY;
         const btVector3 normal = apart.length2() > SIMD_EPSILON ? apart.normalized() : btVector3(0, 1, 0);
-        out->addContactPoint(normal, onY + normal * y.margin, gap);
+        Touch(a, b, out, normal, onY + normal * y.margin, gap);
     }
+
+private:
+    /// In a step, a pair of two whole objects has this manifold to itself and its one point is cleared
+    /// after the step, so the pair is listed at once. Parts of a compound share one manifold, whose
+    /// points merge when close: they keep going through it, to be read back the same way; and a query's
+    /// contact test reads its own result.
+    void Touch(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, btManifoldResult* out,
+               const btVector3& normal, const btVector3& point, btScalar distance) {
+        if (!world_.stepping || a->m_parent || b->m_parent) {
+            out->addContactPoint(normal, point, distance);
+            return;
+        }
+        world_.NoteTouch(EntryOf(a->getCollisionObject()), a->m_index, EntryOf(b->getCollisionObject()), b->m_index);
+    }
+
+    PhysicsWorld::Impl& world_;
 };
 
 struct TriggerAwareCreate final : btCollisionAlgorithmCreateFunc {
-    explicit TriggerAwareCreate(btCollisionAlgorithmCreateFunc* p) : plain(p) {}
+    TriggerAwareCreate(btCollisionAlgorithmCreateFunc* p, PhysicsWorld::Impl& w) : plain(p), world(w) {}
     btCollisionAlgorithmCreateFunc* plain;
+    PhysicsWorld::Impl& world;
     btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
                                                    const btCollisionObjectWrapper* a,
                                                    const btCollisionObjectWrapper* b) override {
         if (a->getCollisionObject()->hasContactResponse() && b->getCollisionObject()->hasContactResponse())
             return plain->CreateCollisionAlgorithm(ci, a, b);
-        return new (ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(TriggerTouch))) TriggerTouch(ci);
+        return new (ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(TriggerTouch))) TriggerTouch(ci, world);
     }
 };
 
@@ -80,13 +98,24 @@ void PhysicsWorld::Impl::InstallTriggerContacts() {
                                 (p[0] == BOX_SHAPE_PROXYTYPE && p[1] == CAPSULE_SHAPE_PROXYTYPE);
         btCollisionAlgorithmCreateFunc* solid =
             capsuleBox ? capsuleBoxCreate.get() : config.getCollisionAlgorithmCreateFunc(p[0], p[1]);
-        triggerCreate.push_back(std::make_unique<TriggerAwareCreate>(solid));
+        triggerCreate.push_back(std::make_unique<TriggerAwareCreate>(solid, *this));
         dispatcher.registerCollisionCreateFunc(p[0], p[1], triggerCreate.back().get());
     }
 }
 
+void PhysicsWorld::Impl::NoteTouch(const Entry* e0, int index0, const Entry* e1, int index1) {
+    if (!e0 || !e1 || (!e0->trigger && !e1->trigger)) return;
+    ColliderState* a = Resolve(e0, index0);
+    ColliderState* b = Resolve(e1, index1);
+    if (!a || !b || a == b || (!a->trigger && !b->trigger)) return;
+    if (!LayersCollide(a->layer, b->layer)) return;
+    // The trigger goes first; between two triggers the older one.
+    if (!a->trigger || (b->trigger && b->id < a->id)) std::swap(a, b);
+    collected.push_back({PairKey(a->id, b->id), a, b});
+}
+
 void PhysicsWorld::Impl::CollectPairs() {
-    collected.clear();
+    // The touches noted during the step come first, then what the manifolds hold.
     const int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -98,13 +127,7 @@ void PhysicsWorld::Impl::CollectPairs() {
         for (int k = 0; k < contacts; ++k) {
             const btManifoldPoint& p = m->getContactPoint(k);
             if (p.getDistance() > 0) continue;
-            ColliderState* a = Resolve(e0, p.m_index0);
-            ColliderState* b = Resolve(e1, p.m_index1);
-            if (!a || !b || a == b || (!a->trigger && !b->trigger)) continue;
-            if (!LayersCollide(a->layer, b->layer)) continue;
-            // The trigger goes first; between two triggers the older one.
-            if (!a->trigger || (b->trigger && b->id < a->id)) std::swap(a, b);
-            collected.push_back({PairKey(a->id, b->id), a, b});
+            NoteTouch(e0, p.m_index0, e1, p.m_index1);
         }
         // Bullet keeps a point as long as it does not separate along its own normal, so a shape that
         // passed through a trigger would still be "inside" at the far side. Trigger pairs start

@@ -372,6 +372,32 @@ TEST_F(PhysicsTest, CallbacksNeverSeeWhatAnEarlierCallbackRemoved) {
     EXPECT_TRUE(thirdLog->events.empty());
 }
 
+// A body of several colliders meets a trigger collider by collider: each child enters and leaves on
+// its own, and the trigger is told which one it was.
+TEST_F(PhysicsTest, EachColliderOfABodyMeetsATriggerOnItsOwn) {
+    SceneObject* zone = Object("Zone", Vec3(2, 0, 0));
+    Box(zone, Vec3(1), true);
+    TriggerLog* zoneLog = Log(zone);
+    SceneObject* root = Object("Cart", Vec3(0));
+    Body(root, true);
+    Sphere(Object("Left", Vec3(-2, 0, 0), &root->transform()), 0.3f);
+    Box(Object("Right", Vec3(2, 0, 0), &root->transform()), Vec3(0.5f));
+    world.Frames(2);
+    EXPECT_EQ(zoneLog->All("Right"), "ES");
+    EXPECT_EQ(zoneLog->All("Left"), "");
+
+    // Both children inside a zone grown to hold them; then only the left one.
+    zone->transform().SetPosition(Vec3(0));
+    zone->GetComponent<BoxCollider>()->size = Vec3(5, 1, 1);
+    world.Frame();
+    EXPECT_EQ(zoneLog->At(Time::frameCount, "Right"), "S");
+    EXPECT_EQ(zoneLog->At(Time::frameCount, "Left"), "E");
+    root->transform().SetPosition(Vec3(1.5f, 0, 0));
+    world.Frame();
+    EXPECT_EQ(zoneLog->At(Time::frameCount, "Right"), "X");
+    EXPECT_EQ(zoneLog->At(Time::frameCount, "Left"), "S");
+}
+
 // A pair in contact keeps being told to whoever listens now: listeners added, destroyed or added again
 // during a long stay, on the trigger's object and on the other side's body owner.
 TEST_F(PhysicsTest, ListenersThatComeAndGoDuringAStayHearFromTheNextStep) {
