@@ -17,28 +17,44 @@ uint64_t g_stampCounter = 0;
 uint64_t Transform::latestChangeStamp() { return g_stampCounter; }
 
 void Transform::MarkDirty() {
-    changeStamp_ = ++g_stampCounter;
     MarkWorldStale();
+    // The newest stamp of all is the newest along any chain.
+    changeStamp_ = chainStamp_ = ++g_stampCounter;
+    stampStale_ = false;
 }
 
 void Transform::MarkMoved() {
-    changeStamp_ = ++g_stampCounter;
     MarkPlacementStale();
+    changeStamp_ = chainStamp_ = ++g_stampCounter;
+    stampStale_ = false;
 }
 
 void Transform::MarkWorldStale() {
-    dirty_ = inverseDirty_ = rotationDirty_ = true;
+    dirty_ = inverseDirty_ = rotationDirty_ = stampStale_ = true;
     // Reading a child's world values reads its parent's first, so a child with every cache stale has
     // a whole subtree already stale: an animated skeleton is then marked once per frame, not per bone.
     for (Transform* c : children_)
-        if (!(c->dirty_ && c->rotationDirty_)) c->MarkWorldStale();
+        if (!(c->dirty_ && c->rotationDirty_ && c->stampStale_)) c->MarkWorldStale();
 }
 
 void Transform::MarkPlacementStale() {
     // World rotations do not depend on positions or scales, so they stay.
-    dirty_ = inverseDirty_ = true;
+    dirty_ = inverseDirty_ = stampStale_ = true;
     for (Transform* c : children_)
-        if (!c->dirty_) c->MarkPlacementStale();
+        if (!(c->dirty_ && c->stampStale_)) c->MarkPlacementStale();
+}
+
+void Transform::MarkStampStale() {
+    stampStale_ = true;
+    for (Transform* c : children_)
+        if (!c->stampStale_) c->MarkStampStale();
+}
+
+uint64_t Transform::RefreshChainStamp() const {
+    const uint64_t above = parent_ ? parent_->changeStamp() : 0;
+    chainStamp_ = changeStamp_ < above ? above : changeStamp_;
+    stampStale_ = false;
+    return chainStamp_;
 }
 
 void Transform::SetLocalPosition(const Vec3& p) {
@@ -142,6 +158,8 @@ void Transform::DetachFromParent() {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     parent_ = nullptr;
+    // The chain lost its upper part, so the newest stamp along it may now be an older one.
+    MarkStampStale();
     SceneObject::NoteStructureChange();
 }
 

@@ -67,12 +67,7 @@ public:
     bool IsChildOf(const Transform& other) const;
 
     /// Bumped on every change of this transform or an ancestor; systems compare it to skip syncing.
-    uint64_t changeStamp() const {
-        // Stamps only grow, so the newest along the chain tells whether anything above moved.
-        uint64_t s = changeStamp_;
-        for (const Transform* p = parent_; p; p = p->parent_) s = s < p->changeStamp_ ? p->changeStamp_ : s;
-        return s;
-    }
+    uint64_t changeStamp() const { return stampStale_ ? RefreshChainStamp() : chainStamp_; }
     /// The newest stamp handed to any transform: unchanged means no transform changed since it was read.
     static uint64_t latestChangeStamp();
 
@@ -85,6 +80,8 @@ private:
     void MarkMoved();
     void MarkWorldStale();
     void MarkPlacementStale();
+    void MarkStampStale();
+    uint64_t RefreshChainStamp() const;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
@@ -97,6 +94,10 @@ private:
     mutable bool dirty_ = true;
     mutable bool inverseDirty_ = true;
     mutable bool rotationDirty_ = true;
+    // The newest stamp along the chain to the root, kept like the matrices: stale for a whole subtree
+    // below a change, so a steady object answers without climbing.
+    mutable bool stampStale_ = true;
+    mutable uint64_t chainStamp_ = 0;
     uint64_t changeStamp_ = 0;
 };
 

@@ -193,13 +193,15 @@ void PhysicsWorld::Impl::SyncBodyPlacement(BodyState& b) {
 
 void PhysicsWorld::Impl::SyncCollider(ColliderState& s) {
     const Collider& c = *s.collider;
-    const RawShape raw = ReadRaw(c, s.shapeKind);
     const int layer = c.gameObject().layer();
     const uint64_t stamp = s.transform->changeStamp();
     const bool moved = stamp != s.stamp;
+    // What nearly every collider is at nearly every step.
+    if (!moved && layer == s.layer && SameRaw(c, s.shapeKind, s.raw)) return;
+    const RawShape raw = ReadRaw(c, s.shapeKind);
     // A collider on its body's own object belongs to that body for as long as both are registered.
     const bool onBody = s.body && s.body->transform == s.transform;
-    if (raw.trigger != s.raw.trigger || (moved && !onBody && FindBody(c) != s.body)) {
+    if (raw.trigger != s.raw.trigger || (moved && !onBody && BodyChanged(s))) {
         s.raw = raw;
         s.layer = layer;
         s.stamp = stamp;

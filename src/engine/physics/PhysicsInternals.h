@@ -74,11 +74,17 @@ struct ColliderState : Entry {
     std::unique_ptr<btCollisionObject> object;
     bool part = false;
     btTransform local = btTransform::getIdentity();
+    /// SceneObject::structureChanges() and the world's body registrations when FindBody last agreed
+    /// with `body`: while both stand, it would again.
+    uint64_t bodyFoundAt = ~0ull;
+    uint64_t bodyFoundRegistrations = ~0ull;
     /// The components that hear triggers on the object this collider's events go to.
     struct Receivers {
         Ref<SceneObject> of;
         uint64_t structure = ~0ull;  ///< SceneObject::structureChanges() when listed
-        std::vector<Ref<Component>, PoolAllocator<Ref<Component>>> list;
+        uint32_t hooks = 0;          ///< the trigger hooks any of them has
+        /// Each with its type's hooks.
+        std::vector<std::pair<Ref<Component>, uint32_t>, PoolAllocator<std::pair<Ref<Component>, uint32_t>>> list;
     };
     /// Its own object's, and its body owner's.
     Receivers heard[2];
@@ -163,6 +169,25 @@ inline RawShape ReadRaw(const Collider& c, ColliderShape kind) {
     r.center = c.center;
     r.trigger = c.isTrigger;
     return r;
+}
+
+/// Whether the collider's fields still read as `r` (ReadRaw without building one).
+inline bool SameRaw(const Collider& c, ColliderShape kind, const RawShape& r) {
+    if (c.isTrigger != r.trigger || c.center != r.center) return false;
+    switch (kind) {
+        case ColliderShape::Box: return static_cast<const BoxCollider&>(c).size == r.size;
+        case ColliderShape::Sphere: return static_cast<const SphereCollider&>(c).radius == r.radius;
+        case ColliderShape::Capsule: {
+            const auto& cap = static_cast<const CapsuleCollider&>(c);
+            return cap.radius == r.radius && cap.height == r.height && cap.direction == r.direction;
+        }
+        case ColliderShape::Mesh: {
+            const auto& m = static_cast<const MeshCollider&>(c);
+            return m.meshRevision() == r.meshRevision && m.vertices.size() == r.vertexCount &&
+                   m.triangles.size() == r.indexCount;
+        }
+    }
+    return false;
 }
 
 inline Vec3 AbsScale(const Transform& t) { return glm::abs(t.lossyScale()); }
@@ -288,6 +313,8 @@ struct PhysicsWorld::Impl {
                        PoolAllocator<std::pair<const uint32_t, ColliderState*>>>
         byId;
     uint32_t nextId = 0;
+    /// Bodies added to or removed from this world so far.
+    uint64_t bodyRegistrations = 0;
 
     struct Pair {
         uint64_t key;
@@ -314,6 +341,8 @@ struct PhysicsWorld::Impl {
 
     // ---- shape building (ShapeBuilding.cpp) ----
     BodyState* FindBody(const Collider& c) const;
+    /// Whether FindBody would now name another body than the one `s` belongs to.
+    bool BodyChanged(ColliderState& s) const;
     btTransform ColliderWorld(const ColliderState& s) const;
     std::unique_ptr<btCollisionShape> MakeShape(ColliderState& s);
     void AddStandalone(ColliderState& s);

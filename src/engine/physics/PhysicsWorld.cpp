@@ -116,6 +116,7 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
 void PhysicsWorld::AddBody(Rigidbody& rb) {
     if (Access::State(rb)) return;
     Impl& w = *impl_;
+    ++w.bodyRegistrations;
     auto b = std::make_unique<BodyState>();
     b->kind = Entry::Kind::Body;
     b->owner = &w;
@@ -152,6 +153,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     BodyState* b = Access::State(rb);
     if (!b || b->owner != impl_.get()) return;
     Impl& w = *impl_;
+    ++w.bodyRegistrations;
     Access::StoreVelocity(rb, ToVec(b->body->getLinearVelocity()), ToVec(b->body->getAngularVelocity()));
     // Out of Bullet first: the colliders below take their shapes with them.
     if (b->body->isInWorld()) w.world.removeRigidBody(b->body.get());

@@ -10,6 +10,16 @@ BodyState* PhysicsWorld::Impl::FindBody(const Collider& c) const {
     return b && b->owner == this && !b->dying ? b : nullptr;
 }
 
+bool PhysicsWorld::Impl::BodyChanged(ColliderState& s) const {
+    // The answer rests on the parents, their components and which bodies are registered.
+    const uint64_t structure = SceneObject::structureChanges();
+    if (s.bodyFoundAt == structure && s.bodyFoundRegistrations == bodyRegistrations) return false;
+    if (FindBody(*s.collider) != s.body) return true;
+    s.bodyFoundAt = structure;
+    s.bodyFoundRegistrations = bodyRegistrations;
+    return false;
+}
+
 btTransform PhysicsWorld::Impl::ColliderWorld(const ColliderState& s) const {
     return ToBt(s.transform->TransformPoint(s.raw.center), s.transform->rotation());
 }

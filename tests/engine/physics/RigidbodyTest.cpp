@@ -158,6 +158,30 @@ TEST_F(RigidbodyTest, CollidersBelowABodyFormItsShape) {
     EXPECT_EQ(Physics::OverlapSphere(Vec3(0, 0.5f, 0), 0.2f, found), 1);
 }
 
+// Carried things: a collider handed from one body to another, or set down, belongs where it hangs now,
+// though it was moving with its old body all along.
+TEST_F(RigidbodyTest, AReparentedColliderBelongsToItsNewBody) {
+    SceneObject* a = Object("A");
+    Rigidbody* bodyA = Body(a, true);
+    SceneObject* b = Object("B", Vec3(5, 0, 0));
+    Rigidbody* bodyB = Body(b, true);
+    OnStep(a, [](StepHook& h) { h.transform().Translate(Vec3(0.05f, 0, 0)); });
+    SceneObject* item = Object("Item", Vec3(0, 1, 0), &a->transform());
+    Collider* shape = Sphere(item, 0.2f, true);
+    world.Frames(3);
+    EXPECT_EQ(shape->attachedRigidbody(), bodyA);
+
+    item->transform().SetParent(&b->transform());
+    world.Frames(2);
+    EXPECT_EQ(shape->attachedRigidbody(), bodyB);
+    item->transform().SetParent(nullptr);
+    world.Frame();
+    EXPECT_EQ(shape->attachedRigidbody(), nullptr);
+    item->transform().SetParent(&a->transform());
+    world.Frame();
+    EXPECT_EQ(shape->attachedRigidbody(), bodyA);
+}
+
 // A body whose one collider sits off its origin: the shape follows the body as the game turns it and as
 // the child moves, the body's place comes back right even under a turned child, and freeing its
 // rotation keeps the shape where it was.
