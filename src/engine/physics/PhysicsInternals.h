@@ -82,7 +82,9 @@ struct ColliderState : Entry {
     struct Receivers {
         Ref<SceneObject> of;
         uint64_t structure = ~0ull;  ///< SceneObject::structureChanges() when listed
-        std::vector<Ref<Component>, PoolAllocator<Ref<Component>>> list;
+        uint32_t hooks = 0;          ///< the trigger hooks any of them has
+        /// Each with its type's hooks.
+        std::vector<std::pair<Ref<Component>, uint32_t>, PoolAllocator<std::pair<Ref<Component>, uint32_t>>> list;
     };
     /// Its own object's, and its body owner's.
     Receivers heard[2];
