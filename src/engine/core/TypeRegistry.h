@@ -47,6 +47,10 @@ enum HookBits : uint32_t {
     kHookFrame = HookBit(HookList::Frame),
     kHookAfterFrame = HookBit(HookList::AfterFrame),
     kHookTrigger = 1u << kHookListCount,
+    // Each trigger hook on its own (kHookTrigger is any of them).
+    kHookTriggerEnter = 1u << (kHookListCount + 1),
+    kHookTriggerStay = 1u << (kHookListCount + 2),
+    kHookTriggerExit = 1u << (kHookListCount + 3),
 };
 
 struct TypeInfo {
@@ -329,10 +333,12 @@ uint32_t HookMaskOf() {
     if constexpr (!std::is_same_v<decltype(&T::OnPhysicsStep), decltype(&Component::OnPhysicsStep)>) m |= kHookPhysicsStep;
     if constexpr (!std::is_same_v<decltype(&T::OnFrame), decltype(&Component::OnFrame)>) m |= kHookFrame;
     if constexpr (!std::is_same_v<decltype(&T::OnAfterFrame), decltype(&Component::OnAfterFrame)>) m |= kHookAfterFrame;
-    if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), decltype(&Component::OnTriggerEnter)> ||
-                  !std::is_same_v<decltype(&T::OnTriggerStay), decltype(&Component::OnTriggerStay)> ||
-                  !std::is_same_v<decltype(&T::OnTriggerExit), decltype(&Component::OnTriggerExit)>)
-        m |= kHookTrigger;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), decltype(&Component::OnTriggerEnter)>)
+        m |= kHookTrigger | kHookTriggerEnter;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerStay), decltype(&Component::OnTriggerStay)>)
+        m |= kHookTrigger | kHookTriggerStay;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerExit), decltype(&Component::OnTriggerExit)>)
+        m |= kHookTrigger | kHookTriggerExit;
     return m;
 }
 

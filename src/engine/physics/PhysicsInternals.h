@@ -82,7 +82,9 @@ struct ColliderState : Entry {
     struct Receivers {
         Ref<SceneObject> of;
         uint64_t structure = ~0ull;  ///< SceneObject::structureChanges() when listed
-        std::vector<Ref<Component>, PoolAllocator<Ref<Component>>> list;
+        uint32_t hooks = 0;          ///< the trigger hooks any of them has
+        /// Each with its type's hooks.
+        std::vector<std::pair<Ref<Component>, uint32_t>, PoolAllocator<std::pair<Ref<Component>, uint32_t>>> list;
     };
     /// Its own object's, and its body owner's.
     Receivers heard[2];
@@ -277,6 +279,22 @@ inline uint64_t PairKey(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(
 // The parts speak of these without the namespace, as the world's own vocabulary.
 using namespace physics_detail;
 
+/// Bullet's world, without the one pass of its step that only bodies with a motion threshold for
+/// continuous collision need: ours set none (continuous bodies are swept by the sync instead), so it
+/// would predict every body's motion once more only to compare it with a threshold of zero.
+struct StepWorld final : btDiscreteDynamicsWorld {
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void createPredictiveContacts(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0) {
+                btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+                return;
+            }
+        releasePredictiveContacts();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1);
+    }
+};
+
 /// Rays from one origin on one mask: the broadphase leaves they may cross, gathered once.
 struct RayFan {
     Vec3 origin{0, 0, 0};
@@ -293,7 +311,7 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    StepWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
     std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> triggerCreate;
     std::unique_ptr<btCollisionAlgorithmCreateFunc> capsuleBoxCreate = NewCapsuleBoxContacts();

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "engine/core/TypeRegistry.h"
 #include "engine/physics/ShapeTests.h"
 
 namespace engine {
@@ -199,15 +200,26 @@ bool PhysicsWorld::Impl::Deliver(const Event& e, SceneObject* target, int side) 
     if (heard.structure != structure || heard.of.Get() != target) {
         heard.of = target;
         heard.structure = structure;
+        heard.hooks = 0;
         heard.list.clear();
-        for (const auto& c : target->components())
-            if (!c->runtime().destroyed && TypeHearsTriggers(c->KnownType())) heard.list.emplace_back(c.get());
+        for (const auto& c : target->components()) {
+            const uint32_t hooks = c->KnownType().hooks;
+            if (c->runtime().destroyed || !(hooks & kHookTrigger)) continue;
+            heard.list.emplace_back(c.get(), hooks);
+            heard.hooks |= hooks;
+        }
     }
+    // A component without its own hook for this event has only the empty one to call.
+    const uint32_t hook = e.type == TriggerEvent::Enter  ? kHookTriggerEnter
+                          : e.type == TriggerEvent::Stay ? kHookTriggerStay
+                                                         : kHookTriggerExit;
+    if (!(heard.hooks & hook)) return true;
     for (size_t k = 0;; ++k) {
         // A broken pair may have taken the list with its collider: check before reading it.
         if (!Valid(e)) return false;
         if (k >= heard.list.size()) break;
-        Component* c = heard.list[k].Get();
+        if (!(heard.list[k].second & hook)) continue;
+        Component* c = heard.list[k].first.Get();
         if (!c) continue;
         Collider& other = side < 2 ? *e.b.Get() : *e.a.Get();
         ++hookCalls;

@@ -15,8 +15,23 @@ public:
 class InheritedStayCounter : public StayCounter {
     ENGINE_COMPONENT(InheritedStayCounter, StayCounter)
 };
+/// Each hears one trigger hook of its own.
+class EnterCounter : public Component {
+    ENGINE_COMPONENT(EnterCounter, Component)
+public:
+    int enters = 0;
+    void OnTriggerEnter(Collider&) override { ++enters; }
+};
+class ExitCounter : public Component {
+    ENGINE_COMPONENT(ExitCounter, Component)
+public:
+    int exits = 0;
+    void OnTriggerExit(Collider&) override { ++exits; }
+};
 ENGINE_REGISTER_COMPONENT(StayCounter) {}
 ENGINE_REGISTER_COMPONENT(InheritedStayCounter) {}
+ENGINE_REGISTER_COMPONENT(EnterCounter) {}
+ENGINE_REGISTER_COMPONENT(ExitCounter) {}
 
 namespace {
 
@@ -237,20 +252,31 @@ TEST_F(PhysicsTest, EventsReachBothObjectsAndEachSidesBodyOwner) {
     EXPECT_EQ(rootLog->At(g, "Tree"), "X");
 }
 
-// Trigger hooks reach the classes that have them, inherited ones included, and nothing else is asked.
+// Trigger hooks reach the classes that have them, inherited ones included, each its own hooks.
 TEST_F(PhysicsTest, TriggerEventsReachTheComponentsThatHearThem) {
     EXPECT_TRUE(TypeHearsTriggers(TriggerLog::StaticType()));
     EXPECT_TRUE(TypeHearsTriggers(InheritedStayCounter::StaticType()));
     EXPECT_FALSE(TypeHearsTriggers(StepHook::StaticType()));
     SceneObject* zone = Object("Zone");
     Box(zone, Vec3(2), true);
+    auto* zoneEnters = zone->AddComponent<EnterCounter>();
+    auto* zoneExits = zone->AddComponent<ExitCounter>();
     SceneObject* mover = Object("Mover", Vec3(0.2f, 0, 0));
     Sphere(mover, 0.3f);
     Body(mover, true);
     auto* counter = mover->AddComponent<InheritedStayCounter>();
+    auto* moverExits = mover->AddComponent<ExitCounter>();
     OnStep(mover, [](StepHook&) {});
     world.Frames(3);
     EXPECT_EQ(counter->stays, 2);
+    EXPECT_EQ(zoneEnters->enters, 1);
+    EXPECT_EQ(zoneExits->exits, 0);
+    mover->transform().SetPosition(Vec3(5, 0, 0));
+    world.Frames(2);
+    EXPECT_EQ(counter->stays, 2);
+    EXPECT_EQ(zoneEnters->enters, 1);
+    EXPECT_EQ(zoneExits->exits, 1);
+    EXPECT_EQ(moverExits->exits, 1);
 }
 
 struct PairCase {
