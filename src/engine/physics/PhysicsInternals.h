@@ -345,7 +345,7 @@ struct PhysicsWorld::Impl {
     };
     std::vector<uint64_t> previous;  // keys of the pairs in contact after the last step, sorted
     std::vector<Pair> current;       // this step's pairs, sorted, each once
-    std::vector<Pair> collected;     // this step's pairs as the manifolds list them
+    std::vector<Pair> collected;     // this step's pairs in the order they were found
     std::vector<uint64_t> collectedKeys;  // the keys of the last sorted `collected`, in that order
     std::vector<Event> events;
     // Kept between calls so queries and body changes of pooled objects do not allocate.
