@@ -236,7 +236,7 @@ void MainLoop::DestroyRecursive(SceneObject* o) {
     scheduler_.StopAllOfObject(*o);
     for (const auto& c : o->components()) {
         c->runtime().destroyed = true;
-        SceneObject::NoteStructureChange();
+        o->NoteTreeChange();
         c->SetLive(false);
     }
     pendingDestroy_.push_back(o);

@@ -35,6 +35,10 @@ uint64_t g_structureChanges = 0;
 }
 uint64_t SceneObject::structureChanges() { return g_structureChanges; }
 void SceneObject::NoteStructureChange() { ++g_structureChanges; }
+void SceneObject::NoteTreeChange() {
+    ++g_structureChanges;
+    for (Transform* t = transform_; t; t = t->parent()) t->gameObject().treeChanges_ = g_structureChanges;
+}
 
 bool SceneObject::LayerChangesOnlyOnObjectsFrom(uint64_t since, uint64_t creation) {
     if (since > g_layerChanges || g_layerChanges - since > kLayerLog) return false;
@@ -66,7 +70,7 @@ Component* SceneObject::AddComponent(const TypeInfo& type) {
     auto c = type.create();
     Component* raw = c.get();
     raw->AttachTo(this, &type);
-    NoteStructureChange();
+    NoteTreeChange();
     components_.push_back(std::move(c));
     if (activeInHierarchy_ && !destroyed_) MainLoop::Current().OnComponentLive(*raw);
     return raw;
@@ -136,7 +140,7 @@ void SceneObject::DestroyComponent(Component* c) {
     if (c->isActiveAndEnabled()) loop.OnComponentDead(*c);
     loop.scheduler().StopAllOf(*c);
     c->runtime().destroyed = true;
-    NoteStructureChange();
+    NoteTreeChange();
     c->ReleaseHandle();
 }
 

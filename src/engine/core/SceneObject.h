@@ -59,6 +59,11 @@ public:
     /// was found among an object's ancestors holds while this stays the same.
     static uint64_t structureChanges();
     static void NoteStructureChange();
+    /// The structure change count at the latest change of a parent or a component within this object's
+    /// subtree, itself included: while it stays, the subtree is built as it was.
+    uint64_t treeChanges() const { return treeChanges_; }
+    /// NoteStructureChange for a change within this object's subtree.
+    void NoteTreeChange();
     /// How many objects its loop had made before this one: later objects have higher numbers.
     uint64_t creationNumber() const { return creationNumber_; }
 
@@ -127,6 +132,7 @@ private:
     bool destroyed_ = false;
     Transform* transform_ = nullptr;
     uint64_t creationNumber_ = 0;
+    uint64_t treeChanges_ = 0;
     ComponentList components_;
 };
 

@@ -141,8 +141,12 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
     const bool wasActive = gameObject().activeInHierarchy();
     DetachFromParent();
     parent_ = newParent;
-    SceneObject::NoteStructureChange();
-    if (parent_) parent_->children_.push_back(this);
+    if (parent_) {
+        parent_->children_.push_back(this);
+        parent_->gameObject().NoteTreeChange();
+    } else {
+        SceneObject::NoteStructureChange();
+    }
     if (keepWorld) {
         localPosition_ = parent_ ? parent_->InverseTransformPoint(wp) : wp;
         localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * wr) : wr;
@@ -157,10 +161,10 @@ void Transform::DetachFromParent() {
     if (!parent_) return;
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    parent_->gameObject().NoteTreeChange();
     parent_ = nullptr;
     // The chain lost its upper part, so the newest stamp along it may now be an older one.
     MarkStampStale();
-    SceneObject::NoteStructureChange();
 }
 
 Transform* Transform::GetChild(int index) const {

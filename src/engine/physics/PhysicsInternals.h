@@ -279,6 +279,22 @@ inline uint64_t PairKey(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(
 // The parts speak of these without the namespace, as the world's own vocabulary.
 using namespace physics_detail;
 
+/// Bullet's world, without the one pass of its step that only bodies with a motion threshold for
+/// continuous collision need: ours set none (continuous bodies are swept by the sync instead), so it
+/// would predict every body's motion once more only to compare it with a threshold of zero.
+struct StepWorld final : btDiscreteDynamicsWorld {
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void createPredictiveContacts(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0) {
+                btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+                return;
+            }
+        releasePredictiveContacts();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1);
+    }
+};
+
 /// Rays from one origin on one mask: the broadphase leaves they may cross, gathered once.
 struct RayFan {
     Vec3 origin{0, 0, 0};
@@ -295,7 +311,7 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    StepWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
     std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> triggerCreate;
     std::unique_ptr<btCollisionAlgorithmCreateFunc> capsuleBoxCreate = NewCapsuleBoxContacts();
@@ -329,7 +345,7 @@ struct PhysicsWorld::Impl {
     };
     std::vector<uint64_t> previous;  // keys of the pairs in contact after the last step, sorted
     std::vector<Pair> current;       // this step's pairs, sorted, each once
-    std::vector<Pair> collected;     // this step's pairs as the manifolds list them
+    std::vector<Pair> collected;     // this step's pairs in the order they were found
     std::vector<uint64_t> collectedKeys;  // the keys of the last sorted `collected`, in that order
     std::vector<Event> events;
     // Kept between calls so queries and body changes of pooled objects do not allocate.

@@ -78,12 +78,16 @@ void RectTransform::SetDrivenSize(Vec2 s) {
 }
 
 void RectTransform::GetWorldCorners(Vec3 out[4]) const {
-    UiRect r = rect();
-    const Transform& t = transform();
-    out[0] = t.TransformPoint({r.xMin(), r.yMin(), 0});
-    out[1] = t.TransformPoint({r.xMin(), r.yMax(), 0});
-    out[2] = t.TransformPoint({r.xMax(), r.yMax(), 0});
-    out[3] = t.TransformPoint({r.xMax(), r.yMin(), 0});
+    const UiRect r = rect();
+    const Mat4& m = transform().localToWorldMatrix();
+    // TransformPoint's sums, (m0 x + m1 y) + (m2 z + m3), with the products the corners share made once.
+    const Vec3 x0 = Vec3(m[0]) * r.xMin(), x1 = Vec3(m[0]) * r.xMax();
+    const Vec3 y0 = Vec3(m[1]) * r.yMin(), y1 = Vec3(m[1]) * r.yMax();
+    const Vec3 rest = Vec3(m[2]) * 0.0f + Vec3(m[3]);
+    out[0] = (x0 + y0) + rest;
+    out[1] = (x0 + y1) + rest;
+    out[2] = (x1 + y1) + rest;
+    out[3] = (x1 + y0) + rest;
 }
 
 }  // namespace engine

@@ -57,7 +57,16 @@ void UiSystem::Add(Canvas* c) {
     if (std::find(canvases_.begin(), canvases_.end(), c) == canvases_.end()) canvases_.push_back(c);
 }
 
-void UiSystem::Remove(Canvas* c) { canvases_.erase(std::remove(canvases_.begin(), canvases_.end(), c), canvases_.end()); }
+void UiSystem::Remove(Canvas* c) {
+    canvases_.erase(std::remove(canvases_.begin(), canvases_.end(), c), canvases_.end());
+    // Its listed tree is not walked again; a canvas made later at the same address is listed afresh.
+    for (size_t k = 0; k < layoutCanvases_.size(); ++k) {
+        if (layoutCanvases_[k].canvas != c) continue;
+        layoutLiveNodes_ -= layoutCanvases_[k].end - layoutCanvases_[k].first;
+        layoutCanvases_.erase(layoutCanvases_.begin() + static_cast<std::ptrdiff_t>(k));
+        break;
+    }
+}
 
 Vec2 UiSystem::screenSize() const { return {static_cast<float>(Screen::width), static_cast<float>(Screen::height)}; }
 
@@ -84,8 +93,12 @@ void UiSystem::Layout() {
     for (Canvas* c : canvases) {
         if (!c->isActiveAndEnabled() || !c->IsRoot()) continue;
         SceneObject& o = c->gameObject();
-        RectTransform* rt = o.GetComponent<RectTransform>();
-        if (!rt) rt = o.AddComponent<RectTransform>();
+        CanvasNodes nodes = NodesOf(*c);
+        RectTransform* rt = layoutNodes_[nodes.first + 1].rect;
+        if (!rt) {
+            rt = o.AddComponent<RectTransform>();
+            nodes = NodesOf(*c);
+        }
         if (c->isScreenSpace()) {
             float s = c->scaleFactor();
             rt->SetDrivenSize(screen / s);
@@ -101,27 +114,38 @@ void UiSystem::Layout() {
         } else {
             rt->ClearDrivenSize();
         }
-        const CanvasNodes& nodes = NodesOf(*c);
         const RectTransform* parent = layoutNodes_[nodes.first].rect;
         LayoutNodes(nodes, parent, parent ? parent->size() : Vec2(0, 0));
     }
 }
 
-const UiSystem::CanvasNodes& UiSystem::NodesOf(const Canvas& canvas) {
-    // Layout moves elements and never changes the tree, so the list holds for the whole pass.
-    if (layoutListedAt_ != SceneObject::structureChanges()) {
-        layoutListedAt_ = SceneObject::structureChanges();
+UiSystem::CanvasNodes UiSystem::NodesOf(const Canvas& canvas) {
+    const Transform* up = canvas.transform().parent();
+    const SceneObject* parent = up ? &up->gameObject() : nullptr;
+    // The parent's count covers the canvas's whole tree and the parent's own components (its rect).
+    const uint64_t changes = (parent ? *parent : canvas.gameObject()).treeChanges();
+    for (size_t k = 0; k < layoutCanvases_.size(); ++k) {
+        CanvasNodes& n = layoutCanvases_[k];
+        if (n.canvas != &canvas) continue;
+        if (n.parent == parent && n.treeChanges == changes) return n;
+        layoutLiveNodes_ -= n.end - n.first;
+        layoutCanvases_.erase(layoutCanvases_.begin() + static_cast<std::ptrdiff_t>(k));
+        break;
+    }
+    // Lists of trees that changed are left behind; once they outweigh the live ones, start over.
+    if (layoutNodes_.size() > 2 * layoutLiveNodes_ + 256) {
         layoutNodes_.clear();
         layoutCanvases_.clear();
+        layoutLiveNodes_ = 0;
     }
-    for (const CanvasNodes& n : layoutCanvases_)
-        if (n.canvas == &canvas) return n;
     const uint32_t first = static_cast<uint32_t>(layoutNodes_.size());
     // The first node stands for the canvas's parent: its rect is the one the canvas's anchors refer to.
-    layoutNodes_.push_back({nullptr, canvas.GetComponent<RectTransform>()->parentRect(), -1, 0});
+    layoutNodes_.push_back({nullptr, parent ? parent->GetComponent<RectTransform>() : nullptr, -1, 0});
     ListNodes(canvas.gameObject(), -1);
-    layoutNodes_[first].end = static_cast<uint32_t>(layoutNodes_.size());
-    layoutCanvases_.push_back({&canvas, first, static_cast<uint32_t>(layoutNodes_.size())});
+    const uint32_t end = static_cast<uint32_t>(layoutNodes_.size());
+    layoutNodes_[first].end = end;
+    layoutLiveNodes_ += end - first;
+    layoutCanvases_.push_back({&canvas, parent, changes, first, end});
     return layoutCanvases_.back();
 }
 

@@ -73,10 +73,12 @@ private:
     };
     struct CanvasNodes {
         const Canvas* canvas;
+        const SceneObject* parent;  ///< the canvas object's parent when listed
+        uint64_t treeChanges;        ///< that parent's (or a root canvas's own) when listed
         uint32_t first, end;
     };
-    /// The canvas's nodes, listed again whenever a parent or a component changed anywhere.
-    const CanvasNodes& NodesOf(const Canvas& canvas);
+    /// The canvas's nodes, listed again when a parent or a component changed in its tree or its parent.
+    CanvasNodes NodesOf(const Canvas& canvas);
     void ListNodes(SceneObject& o, int parent);
     void LayoutNodes(const CanvasNodes& nodes, const RectTransform* parent, Vec2 parentSize);
     void HandlePointers();
@@ -95,7 +97,7 @@ private:
     std::vector<LayoutNode> layoutNodes_;
     std::vector<CanvasNodes> layoutCanvases_;
     std::vector<Vec2> layoutSizes_;        ///< this pass's size of each node
-    uint64_t layoutListedAt_ = ~uint64_t{0};  ///< structure changes when the nodes were listed
+    size_t layoutLiveNodes_ = 0;           ///< nodes of the listed canvases; the rest are of older lists
     std::vector<Canvas*> raycastScratch_;  ///< Pointer tests' screen canvases, in drawing order
     struct DrawEntry {
         Canvas* canvas;

@@ -273,3 +273,30 @@ TEST(Lifecycle, DisabledComponentGetsNoFrameHooks) {
     w.loop().Frame(0.001f);  // too short for a physics step
     EXPECT_EQ(TakeLog(), (Strings{"r:enable", "r:frame", "r:after"}));
 }
+
+namespace {
+struct CountingSystem : EngineSystem {
+    explicit CountingSystem(MainLoop&) {}
+    int frames = 0;
+    void UpdateTweens() override { ++frames; }
+};
+struct OtherSystem : EngineSystem {
+    explicit OtherSystem(MainLoop&) {}
+};
+}  // namespace
+
+TEST(Lifecycle, EachSystemIsMadeOnceAndFoundByItsTypeOnly) {
+    test::TestWorld world;
+    MainLoop& loop = world.loop();
+    EXPECT_EQ(loop.FindSystem<CountingSystem>(), nullptr);
+    CountingSystem& made = loop.GetSystem<CountingSystem>();
+    EXPECT_EQ(&loop.GetSystem<CountingSystem>(), &made);
+    EXPECT_EQ(loop.FindSystem<CountingSystem>(), &made);
+    // Another system of a type never asked for is not taken for one that exists.
+    EXPECT_EQ(loop.FindSystem<OtherSystem>(), nullptr);
+    OtherSystem& other = loop.GetSystem<OtherSystem>();
+    EXPECT_NE(static_cast<EngineSystem*>(&other), static_cast<EngineSystem*>(&made));
+    EXPECT_EQ(loop.FindSystem<CountingSystem>(), &made);
+    world.Frames(3);
+    EXPECT_EQ(made.frames, 3);  // one system, run once a frame
+}

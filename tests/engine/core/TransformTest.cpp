@@ -3,9 +3,11 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "engine/core/MainLoop.h"
+#include "Recorder.h"
 #include "support/TestWorld.h"
 
 using namespace engine;
@@ -202,5 +204,38 @@ TEST(TransformTest, WorldValuesAndStampsFollowEveryChangeAboveThem) {
                 break;
             }
         }
+    }
+}
+
+TEST(TransformTest, TreeChangesReachEveryAncestorAndNoOtherTree) {
+    test::TestWorld w;
+    SceneObject* root = w.Create("root");
+    SceneObject* mid = w.Create("mid", &root->transform());
+    SceneObject* leaf = w.Create("leaf", &mid->transform());
+    SceneObject* other = w.Create("other");
+    SceneObject* otherChild = w.Create("otherChild", &other->transform());
+    auto counts = [&] {
+        return std::vector<uint64_t>{root->treeChanges(), mid->treeChanges(), leaf->treeChanges(),
+                                     other->treeChanges(), otherChild->treeChanges()};
+    };
+    // Which of root, mid, leaf, other, otherChild see each change.
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<bool> seen;
+    };
+    const std::vector<Case> cases = {
+        {"component added below", [&] { leaf->AddComponent<test::Recorder>(); }, {true, true, true, false, false}},
+        {"component destroyed below", [&] { leaf->DestroyComponent(leaf->GetComponent<test::Recorder>()); },
+         {true, true, true, false, false}},
+        {"moved to another tree", [&] { leaf->transform().SetParent(&otherChild->transform()); },
+         {true, true, false, true, true}},
+        {"destroyed with what hangs below", [&] { w.loop().Destroy(otherChild); }, {false, false, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint64_t> before = counts();
+        c.change();
+        const std::vector<uint64_t> after = counts();
+        for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i] != before[i], c.seen[i]) << c.what << " #" << i;
     }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/input/Input.h"
@@ -272,6 +275,26 @@ TEST_F(UiCanvasTest, ScreenPointToLocalPointFollowsRotationAndScale) {
     EXPECT_NEAR(local.y, 0, 1e-4);
     EXPECT_TRUE(RectTransformUtility::RectangleContainsScreenPoint(*start, {375 + 70, 667}, nullptr));  // 2 x 40 tall
     EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(*start, {375 + 90, 667}, nullptr));
+}
+
+TEST_F(UiCanvasTest, WorldCornersAreTheRectsCornersPlacedBitForBit) {
+    // The HUD keeps counters clear of each other by these corners; a replay must place them alike.
+    Load(kHud);
+    world.Frame();
+    RectTransform* start = Rt("start");
+    Transform& t = start->transform();
+    Random rng(5);
+    for (int i = 0; i < 200; ++i) {
+        t.SetLocalEulerAngles(rng.NextInsideUnitSphere() * 360.0f);
+        t.SetLocalScale(Vec3(rng.RangeFloat(-2, 2), rng.RangeFloat(-2, 2), rng.RangeFloat(-2, 2)));
+        start->sizeDelta = {rng.RangeFloat(-50, 300), rng.RangeFloat(-50, 300)};
+        Vec3 corners[4];
+        start->GetWorldCorners(corners);
+        const UiRect r = start->rect();
+        const Vec3 want[4] = {t.TransformPoint({r.xMin(), r.yMin(), 0}), t.TransformPoint({r.xMin(), r.yMax(), 0}),
+                              t.TransformPoint({r.xMax(), r.yMax(), 0}), t.TransformPoint({r.xMax(), r.yMin(), 0})};
+        EXPECT_EQ(std::memcmp(corners, want, sizeof want), 0) << "case " << i;
+    }
 }
 
 TEST_F(UiCanvasTest, PointerOverControlSkipsFadedBlockedAndInactiveControls) {
