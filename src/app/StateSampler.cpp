@@ -210,15 +210,11 @@ void StateSampler::SampleScene(engine::MainLoop& loop, ScenePicture& out, bool g
         }
     }
     const engine::Transform* playerT = p ? &p->transform() : nullptr;
-    std::vector<GroundEntry>& entries = GroundObjects(loop);
-    const uint64_t structure = engine::SceneObject::structureChanges();
-    const bool kindsKnown = kindsAt_ == structure;
-    kindsAt_ = structure;
-    for (GroundEntry& g : entries) {
+    for (GroundEntry& g : GroundObjects(loop)) {
         engine::SceneObject& o = *g.object;
         const int layer = o.layer();
         if (o.destroyed() || !o.activeInHierarchy()) continue;
-        if (!kindsKnown || g.layer != layer || g.kind == Kind::Unknown) Classify(g, layer);
+        if (g.kind == Kind::Unknown || g.layer != layer || g.treeChanges != o.treeChanges()) Classify(g, layer);
         switch (g.kind) {
             case Kind::Tree: {
                 const auto* t = static_cast<Tree*>(g.part);
@@ -308,6 +304,7 @@ void StateSampler::Classify(GroundEntry& g, int layer) {
     const GroundLayers& kinds = Layers();
     engine::SceneObject& o = *g.object;
     g.layer = layer;
+    g.treeChanges = o.treeChanges();
     g.kind = Kind::None;
     g.part = nullptr;
     auto take = [&](Kind kind, engine::Component* part) {

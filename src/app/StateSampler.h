@@ -94,10 +94,11 @@ private:
     struct GroundEntry {
         engine::SceneObject* object;
         engine::Ref<engine::SceneObject> ref;  ///< tells whether `object` is still there
-        // What the object is, by the component that makes it so; found again after a component or
-        // parent changed anywhere, or its layer did.
+        // What the object is, by the component that makes it so; found again after its components or
+        // its layer changed.
         Kind kind = Kind::Unknown;
         int layer = -1;
+        uint64_t treeChanges = 0;  ///< the object's count of changes below it when the kind was found
         engine::Component* part = nullptr;
     };
     /// The objects on the layers the ground is made of, in scene order. Kept between samples: objects
@@ -112,7 +113,6 @@ private:
     uint64_t groundCreated_ = 0;
     size_t groundCount_ = 0;
     uint64_t groundLayers_ = 0;
-    uint64_t kindsAt_ = ~uint64_t{0};  ///< structure changes when the entries' kinds were found
 };
 
 }  // namespace app

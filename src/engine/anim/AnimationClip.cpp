@@ -172,29 +172,29 @@ Result<std::shared_ptr<const AnimationClip>> AnimationClip::Load(std::string_vie
 void ClipBinding::Bind(const AnimationClip& clip, Transform& root) {
     clip_ = &clip;
     targets_.clear();
-    turns_.clear();
     targets_.reserve(clip.curves.size());
     for (const AnimationCurve& c : clip.curves) {
         Transform* t = c.path.empty() ? &root : root.Find(c.path);
-        Target target{Ref<Transform>(t)};
+        Target target;
+        target.transform = Ref<Transform>(t);
         if (t && c.property == AnimationCurve::Property::LocalEulerAngles) {
             int turn = -1;
             for (size_t k = 0; k < targets_.size() && turn < 0; ++k)
                 if (targets_[k].turn >= 0 && targets_[k].transform.Get() == t) turn = targets_[k].turn;
             if (turn < 0) {
-                turn = static_cast<int>(turns_.size());
-                turns_.push_back({.skip = c.axis});
+                turn = static_cast<int>(targets_.size());
+                target.state.skip = c.axis;
                 target.firstOfTurn = true;
             } else {
-                turns_[static_cast<size_t>(turn)].skip = -1;
+                targets_[static_cast<size_t>(turn)].state.skip = -1;
                 for (Target& earlier : targets_)
                     if (earlier.turn == turn) earlier.lastOfTurn = false;
             }
-            if (c.axis >= 0) turns_[static_cast<size_t>(turn)].needsCurrent = true;
             target.turn = turn;
             target.lastOfTurn = true;
         }
         targets_.push_back(target);
+        if (c.axis >= 0 && target.turn >= 0) targets_[static_cast<size_t>(target.turn)].state.needsCurrent = true;
     }
 }
 
@@ -234,7 +234,7 @@ void ClipBinding::Apply(float time, float weight) const {
             else t->SetLocalScale(v);
             continue;
         }
-        const Turn& turn = turns_[static_cast<size_t>(target.turn)];
+        const Turn& turn = targets_[static_cast<size_t>(target.turn)].state;
         if (target.firstOfTurn) {
             turn.held = turn.known && SameBits(t->localRotation(), turn.written);
             // The angles written last are exact where reading them back from the rotation rounds, and

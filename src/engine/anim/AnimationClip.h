@@ -103,15 +103,11 @@ class ClipBinding {
 public:
     void Bind(const AnimationClip& clip, Transform& root);
     /// Room for clips of up to `curves` curves, so binding one later allocates nothing.
-    void Reserve(size_t curves) {
-        targets_.reserve(curves);
-        turns_.reserve(curves);
-    }
+    void Reserve(size_t curves) { targets_.reserve(curves); }
     /// Bound to nothing, keeping the storage.
     void Clear() {
         clip_ = nullptr;
         targets_.clear();
-        turns_.clear();
     }
     bool boundTo(const AnimationClip* clip) const { return clip_ == clip; }
     /// Writes the curves at `time`; with weight < 1 blends from the values the transforms have now.
@@ -120,12 +116,6 @@ public:
     void Apply(float time, float weight = 1.0f) const;
 
 private:
-    struct Target {
-        Ref<Transform> transform;
-        int turn = -1;             ///< rotation curves: index into turns_
-        bool firstOfTurn = false;  ///< the rotation curve that reads the angles to start from
-        bool lastOfTurn = false;   ///< the rotation curve that writes the turn's angles
-    };
     /// The rotation of one transform, shared by the clip's rotation curves on it, so one frame turns
     /// the angles into a rotation once.
     struct Turn {
@@ -138,9 +128,15 @@ private:
         mutable bool held = false;  ///< this frame found the transform still turned as written
         mutable Vec3 pending{0};
     };
+    struct Target {
+        Ref<Transform> transform;
+        int turn = -1;             ///< rotation curves: the target whose `state` is their transform's turn
+        bool firstOfTurn = false;  ///< the rotation curve that reads the angles to start from
+        bool lastOfTurn = false;   ///< the rotation curve that writes the turn's angles
+        Turn state;                ///< kept here so binding allocates no second list
+    };
     const AnimationClip* clip_ = nullptr;
     std::vector<Target> targets_;
-    std::vector<Turn> turns_;
 };
 
 /// Calls the event's method on every component of `object` that registers it; false when none does.

@@ -47,6 +47,10 @@ std::string& UiSystem::FontPath() {
 }
 
 UiSystem::UiSystem(MainLoop& loop) : loop_(loop) {
+    // Room for a HUD and a crowd's health bars, so listing them again in play allocates nothing.
+    layoutNodes_.reserve(2048);
+    layoutSizes_.reserve(2048);
+    layoutCanvases_.reserve(128);
     // Clicks read the frame's finished input, so the input system must take part in the frame too.
     if (!loop.FindSystem<InputSystem>() && !loop.InFrame()) loop.GetSystem<InputSystem>();
 }
