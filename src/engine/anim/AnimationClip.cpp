@@ -254,8 +254,10 @@ void ClipBinding::Apply(float time, float weight) const {
         if (turn.known && SameBits(v, turn.euler)) {
             if (turn.held) continue;
         } else {
+            for (int k = 0; k < 3; ++k)
+                if (!turn.known || Bits(v[k]) != Bits(turn.euler[k])) turn.half[k] = HalfTurnOf(v[k]);
             turn.euler = v;
-            turn.rotation = QuatFromEuler(v);
+            turn.rotation = QuatFromHalfTurns(turn.half[0], turn.half[1], turn.half[2]);
             turn.known = true;
         }
         t->SetLocalRotation(turn.rotation);

@@ -123,6 +123,7 @@ private:
         int skip = -1;              ///< the axis not read from the rotation: that of a lone single-axis curve
         mutable Vec3 euler{0};   ///< the angles last written
         mutable Quat rotation{1, 0, 0, 0};  ///< QuatFromEuler(euler)
+        mutable HalfTurn half[3];           ///< of each angle of `euler`: a one-axis swing redoes one
         mutable Quat written{1, 0, 0, 0};   ///< the transform's rotation right after that write
         mutable bool known = false;
         mutable bool held = false;  ///< this frame found the transform still turned as written

@@ -5,16 +5,20 @@
 
 namespace engine {
 
-Quat QuatFromEuler(const Vec3& d) {
+HalfTurn HalfTurnOf(float degrees) {
+    const float h = glm::radians(degrees) * 0.5f;
+    return {std::sin(h), std::cos(h)};
+}
+
+Quat QuatFromHalfTurns(const HalfTurn& ax, const HalfTurn& ay, const HalfTurn& az) {
     // qy * qx * qz of the turns about the three axes, multiplied out: the terms dropped are products
     // with those quaternions' zeros.
-    const Vec3 h = glm::radians(d) * 0.5f;
-    const float sx = std::sin(h.x), cx = std::cos(h.x);
-    const float sy = std::sin(h.y), cy = std::cos(h.y);
-    const float sz = std::sin(h.z), cz = std::cos(h.z);
+    const float sx = ax.s, cx = ax.c, sy = ay.s, cy = ay.c, sz = az.s, cz = az.c;
     const float w = cy * cx, x = cy * sx, y = sy * cx, z = -(sy * sx);
     return Quat(w * cz - z * sz, x * cz + y * sz, y * cz - x * sz, w * sz + z * cz);
 }
+
+Quat QuatFromEuler(const Vec3& d) { return QuatFromHalfTurns(HalfTurnOf(d.x), HalfTurnOf(d.y), HalfTurnOf(d.z)); }
 
 float WrapAngle(float degrees) {
     // Already in range (most angles are): fmod would hand back these very bits.

@@ -31,6 +31,14 @@ inline constexpr Vec3 kRight{1, 0, 0};
 
 /// q = qy * qx * qz, angles in degrees.
 Quat QuatFromEuler(const Vec3& degrees);
+/// The sine and cosine of half an angle given in degrees: what QuatFromEuler takes of each axis, so a
+/// caller that keeps them for angles that did not change gets the very same rotation.
+struct HalfTurn {
+    float s = 0, c = 1;
+};
+HalfTurn HalfTurnOf(float degrees);
+/// QuatFromEuler from the three axes' half turns.
+Quat QuatFromHalfTurns(const HalfTurn& x, const HalfTurn& y, const HalfTurn& z);
 /// Each angle in [0, 360).
 Vec3 EulerFromQuat(const Quat& q);
 /// EulerFromQuat with the angle about axis `skip` (0, 1, 2) left at 0 and not worked out.
