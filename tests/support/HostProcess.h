@@ -12,7 +12,7 @@ struct HostRun {
     std::string output;  ///< stdout and stderr together
 };
 
-inline HostRun RunProgramOnce(const std::string& program, const std::string& args) {
+inline HostRun RunProgram(const std::string& program, const std::string& args) {
     const std::string cmd = program + " " + args + " 2>&1";
     HostRun r;
     FILE* p = popen(cmd.c_str(), "r");
@@ -22,19 +22,6 @@ inline HostRun RunProgramOnce(const std::string& program, const std::string& arg
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
     const int status = pclose(p);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-/// Whether the leak checker itself crashed at exit (its thread-stopping tracer does now and then, with a
-/// window's driver threads about). That says nothing of the program; a leak it finds reads otherwise.
-inline bool LeakCheckerCrashed(const HostRun& r) {
-    return r.output.find("LeakSanitizer has encountered a fatal error") != std::string::npos;
-}
-
-/// Runs the program; a run whose leak checker crashed is made again, once.
-inline HostRun RunProgram(const std::string& program, const std::string& args) {
-    HostRun r = RunProgramOnce(program, args);
-    if (LeakCheckerCrashed(r)) r = RunProgramOnce(program, args);
     return r;
 }
 
